@@ -1,0 +1,11 @@
+# MELOBAR_SANITIZE=address,undefined or thread: instruments every target of the build.
+if(MELOBAR_SANITIZE)
+  string(REPLACE "," ";" _sanitizers "${MELOBAR_SANITIZE}")
+  foreach(_s ${_sanitizers})
+    if(NOT _s MATCHES "^(address|undefined|thread|leak)$")
+      message(FATAL_ERROR "MELOBAR_SANITIZE: unknown sanitizer '${_s}'")
+    endif()
+  endforeach()
+  add_compile_options(-fsanitize=${MELOBAR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all -g)
+  add_link_options(-fsanitize=${MELOBAR_SANITIZE})
+endif()

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Export.h"
+#include "platform/ScriptService.h"
+
+namespace platform {
+
+// The player vocabulary: every command the bridge sends, as a typed request.
+enum class PlayerCommand {
+  GetPlayerState,      // "get player state"
+  Play,                // "play"
+  Pause,               // "pause"
+  GetTitle,            // "get name of current track"
+  GetArtist,           // "get artist of current track"
+  GetArtworkUrl,       // "get artwork url of current track"
+  GetPosition,         // "get player position"            (seconds, decimal text)
+  GetDuration,         // "get duration of current track"  (milliseconds, decimal text)
+  SetPosition,         // "set player position to X"       (X seconds)
+  NextTrack,           // "play (next track)"
+  PreviousTrack,       // "play (previous track)"
+};
+
+struct PlayerRequest {
+  PlayerCommand command;
+  double position = 0.0;  // SetPosition only
+};
+
+// A player behind the script front end. perform() answers like the real player would: a text
+// for the queries, a descriptor without text for the commands, or a failure with error info.
+class PLATFORM_API PlayerBackend {
+ public:
+  virtual ~PlayerBackend();
+  virtual bool isRunning() = 0;
+  virtual ScriptOutcome perform(const PlayerRequest& request) = 0;
+  // See ScriptService::setChangeHandler.
+  virtual void setChangeHandler(std::function<void()> handler);
+};
+
+// Accepts exactly the guarded one-line form
+//   if application "NAME" is running then tell application "NAME" to COMMAND
+// for its application name, parses COMMAND against the player vocabulary and hands it to the
+// backend. A script addressing another application sees it as not running. Any other text is a
+// compile error with error information, as the real script service gives.
+class PLATFORM_API PlayerScriptFrontEnd : public ScriptService {
+ public:
+  PlayerScriptFrontEnd(std::string applicationName, std::shared_ptr<PlayerBackend> backend);
+  ScriptOutcome execute(const std::string& source) override;
+  void setChangeHandler(std::function<void()> handler) override;
+
+  // COMMAND alone, e.g. "set player position to 12.5"; none when it is not in the vocabulary.
+  static std::optional<PlayerRequest> parseCommand(std::string_view command);
+
+ private:
+  std::string applicationName_;
+  std::shared_ptr<PlayerBackend> backend_;
+};
+
+}  // namespace platform
