@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Export.h"
+#include "platform/ScriptService.h"
+
+namespace platform {
+
+struct MprisOptions {
+  // A player's name: org.mpris.MediaPlayer2.NAME or NAME.instanceN. None: follow the active
+  // player (a playing one first, then the one that played most recently, then any).
+  std::optional<std::string> playerName;
+  // The application name the guarded scripts address ("Audrix").
+  std::string applicationName = "Audrix";
+};
+
+// Real players over MPRIS on the session bus, behind the player script front end. None when
+// the session bus cannot be reached (the reason is written to standard error).
+PLATFORM_API std::shared_ptr<ScriptService> makeMprisScriptService(const MprisOptions& options);
+
+}  // namespace platform

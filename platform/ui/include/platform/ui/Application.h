@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/Export.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Responder.h"
+
+namespace platform::ui {
+
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual void applicationDidFinishLaunching(const Notification& notification) = 0;
+  virtual void applicationWillTerminate(const Notification& notification) = 0;
+};
+
+class PLATFORM_API Application : public Responder {
+ public:
+  static Application& shared();
+
+  // Not owned. Actions that no responder of the chain takes go to the delegate last, when it
+  // is a Responder.
+  void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
+  ApplicationDelegate* delegate() const { return delegate_; }
+
+  // Runs applicationDidFinishLaunching, then the main run loop until terminate().
+  int run();
+  // Orderly end: applicationWillTerminate, then the main run loop stops. Once only.
+  void terminate(Object* sender);
+  bool isTerminating() const { return terminating_; }
+
+  // To `target` when given; otherwise along the chain from `sender` (when it is a responder),
+  // then the application, then its delegate. False when nobody took it.
+  bool sendAction(std::string_view action, Responder* target, Object* sender);
+
+ private:
+  Application();
+  ApplicationDelegate* delegate_ = nullptr;
+  bool terminating_ = false;
+};
+
+// Makes the delegate (as the program's main interface would), installs it and runs the
+// application; returns the exit status.
+PLATFORM_API int applicationMain(int argc, char** argv,
+                                 const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate);
+
+}  // namespace platform::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Export.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+constexpr double VariableStatusItemLength = -1.0;
+
+class StatusItem;
+
+// The button of a status item. With a variable length its width follows its content (title and
+// image, measured by the backend's text metric); its height is the bar's thickness.
+class PLATFORM_API StatusBarButton : public Button {
+ public:
+  explicit StatusBarButton(StatusItem& item);
+  ~StatusBarButton() override;
+  void setTitle(std::string title) override;
+  void setImage(std::shared_ptr<Image> image) override;
+  StatusItem& item() const { return item_; }
+
+ private:
+  StatusItem& item_;
+};
+
+class PLATFORM_API StatusItem : public Object {
+ public:
+  StatusItem(double length, double thickness);
+  ~StatusItem() override;
+
+  // Always present for an item made by the status bar.
+  StatusBarButton* button() const { return button_.get(); }
+  std::optional<std::string> title() const;
+  // None clears the title.
+  void setTitle(std::optional<std::string> title);
+  double length() const { return length_; }
+
+  // The window (strip of the bar) that holds the button; placed by the status bar.
+  Window& window() { return window_; }
+  // Recomputes the button's size from its content (called by the button).
+  void contentChanged();
+
+ private:
+  double length_;
+  double thickness_;
+  Window window_;
+  std::shared_ptr<StatusBarButton> button_;
+};
+
+// The desktop's status bar. Items are laid out from the right edge of the screen leftwards.
+class PLATFORM_API StatusBar {
+ public:
+  static StatusBar& system();
+  std::shared_ptr<StatusItem> statusItemWithLength(double length);
+  double thickness() const;
+  const std::vector<std::shared_ptr<StatusItem>>& items() const { return items_; }
+  // Places the items' windows again (after an item's width changed).
+  void layout();
+
+ private:
+  StatusBar() = default;
+  std::vector<std::shared_ptr<StatusItem>> items_;
+};
+
+}  // namespace platform::ui
