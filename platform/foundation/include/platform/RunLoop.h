@@ -74,6 +74,8 @@ class PLATFORM_API RunLoop {
   EventLoopImplementation* install(std::unique_ptr<EventLoopImplementation> implementation);
   EventLoopImplementation& implementation();
 
+  // Runs until the loop stops. Once run() has returned the loop counts as stopped until an
+  // implementation is installed again, so that no worker waits for a queue nobody serves.
   void run();
   // Stops the loop; afterwards main-queue hand-offs from workers return without running.
   void stop();
@@ -90,7 +92,10 @@ class PLATFORM_API RunLoop {
   std::unique_ptr<State> state_;
 };
 
-// A repeating or one-shot timer on the main run loop; its block runs on the main thread.
+// A repeating or one-shot timer on the main run loop; its block runs on the main thread. The
+// timer runs while it is valid and held: invalidate() or dropping the last reference stops it,
+// and a one-shot timer is invalid once it has fired. Invalidating from inside any timer's block
+// (its own included) is safe.
 class PLATFORM_API Timer {
  public:
   static std::shared_ptr<Timer> scheduledTimer(double interval, std::function<void()> block,
@@ -109,6 +114,7 @@ class PLATFORM_API Timer {
   bool repeats_;
   bool valid_ = true;
   TimerId id_ = 0;
+  std::uint64_t loopGeneration_ = 0;  // the loop implementation the timer was started on
 };
 
 // Main-queue hand-off. On the main thread the block runs inline. From another thread it is

@@ -1,0 +1,185 @@
+#include "platform/ScriptService.h"
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// The generic error number of the script service, for failures without a number of their own.
+constexpr std::int64_t kGenericScriptError = -2700;
+
+bool isBareKey(const std::string& key) {
+  if (key.empty()) {
+    return false;
+  }
+  for (const unsigned char c : key) {
+    const bool word =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!word) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void appendQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+          out += escaped;
+        } else if (c == 0xE2 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+          // U+2028 and U+2029 break lines in many viewers, so they are escaped too.
+          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x85) {
+          out += "\\u0085";  // NEXT LINE
+          i += 1;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+std::mutex& serviceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<ScriptService>& installedService() {
+  static std::shared_ptr<ScriptService> service;
+  return service;
+}
+
+}  // namespace
+
+ErrorInfo& ErrorInfo::set(std::string key, Value value) {
+  for (auto& entry : entries_) {
+    if (entry.first == key) {
+      entry.second = std::move(value);
+      return *this;
+    }
+  }
+  entries_.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+
+const ErrorInfo::Value* ErrorInfo::find(const std::string& key) const {
+  for (const auto& entry : entries_) {
+    if (entry.first == key) {
+      return &entry.second;
+    }
+  }
+  return nullptr;
+}
+
+std::string ErrorInfo::description() const {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : entries_) {
+    if (!first) {
+      out += "; ";
+    }
+    first = false;
+    if (isBareKey(key)) {
+      out += key;
+    } else {
+      appendQuoted(out, key);
+    }
+    out += " = ";
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      appendQuoted(out, *text);
+    } else {
+      out += std::to_string(std::get<std::int64_t>(value));
+    }
+  }
+  out += '}';
+  return out;
+}
+
+ErrorInfo ErrorInfo::withMessage(std::string message, std::int64_t number) {
+  ErrorInfo info;
+  info.set("message", std::move(message));
+  info.set("number", number);
+  return info;
+}
+
+ScriptService::~ScriptService() = default;
+
+void ScriptService::setChangeHandler(std::function<void()> /*handler*/) {}
+
+void setScriptService(std::shared_ptr<ScriptService> service) {
+  std::shared_ptr<ScriptService> previous;
+  {
+    std::lock_guard lock(serviceMutex());
+    previous = std::exchange(installedService(), std::move(service));
+  }
+  // The previous service is released outside the lock: its destructor may do real work.
+}
+
+std::shared_ptr<ScriptService> scriptService() {
+  std::lock_guard lock(serviceMutex());
+  return installedService();
+}
+
+AppleScript::AppleScript(std::string source, std::shared_ptr<ScriptService> service)
+    : source_(std::move(source)), service_(std::move(service)) {}
+
+std::optional<AppleScript> AppleScript::fromSource(std::string source) {
+  auto service = scriptService();
+  if (!service) {
+    return std::nullopt;
+  }
+  return AppleScript(std::move(source), std::move(service));
+}
+
+std::optional<Descriptor> AppleScript::executeAndReturnError(
+    std::optional<ErrorInfo>* error) const {
+  ScriptOutcome outcome;
+  try {
+    outcome = service_->execute(source_);
+  } catch (const std::exception& e) {
+    // Services promise not to throw; should one break that, the caller still gets a value.
+    outcome = ScriptOutcome::failure(ErrorInfo::withMessage(e.what(), kGenericScriptError));
+  } catch (...) {
+    outcome = ScriptOutcome::failure(
+        ErrorInfo::withMessage("The script service failed.", kGenericScriptError));
+  }
+  if (outcome.descriptor) {
+    return std::move(outcome.descriptor);
+  }
+  if (error != nullptr && outcome.error) {
+    *error = std::move(outcome.error);
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform
