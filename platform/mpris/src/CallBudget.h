@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace platform::mpris {
+
+// How long the main thread may wait for a player. One refresh of the bar or the panel is a burst
+// of calls with no pause between them; the burst as a whole may wait `bound`, so each call gets
+// what is left of it, but never less than `floor` (a healthy player answers in well under a
+// millisecond, so the floor only matters for a player that is already slow). A pause of `gap`
+// or more starts a new burst.
+class CallBudget {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Duration = std::chrono::microseconds;
+
+  struct Limits {
+    Duration bound;
+    Duration floor;
+    Duration gap;
+  };
+
+  explicit CallBudget(Limits limits, std::function<Clock::time_point()> now = Clock::now);
+
+  // The time-out for the call about to start.
+  Duration nextTimeout();
+  // The call that nextTimeout() was asked for has ended.
+  void callEnded();
+
+  const Limits& limits() const { return limits_; }
+
+ private:
+  Limits limits_;
+  std::function<Clock::time_point()> now_;
+  Clock::time_point callStart_{};
+  Clock::time_point lastEnd_{};
+  Duration spent_{0};
+  bool any_ = false;
+};
+
+}  // namespace platform::mpris

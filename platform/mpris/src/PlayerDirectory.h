@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The players on the bus as the main thread knows them, and which one the bridge talks to.
+// Pure bookkeeping: fed with what the bus watcher and the calls learn, it never calls D-Bus.
+namespace platform::mpris {
+
+inline constexpr const char* kMprisPrefix = "org.mpris.MediaPlayer2.";
+
+enum class Playback { Unknown, Playing, Paused, Stopped };
+Playback playbackOf(const std::string& status);
+
+// --player NAME matches org.mpris.MediaPlayer2.NAME and org.mpris.MediaPlayer2.NAME.instanceN
+// (N digits, as players that run several instances name them). NAME may also be given with
+// the prefix. No name matches every MPRIS player.
+class PlayerFilter {
+ public:
+  explicit PlayerFilter(std::optional<std::string> playerName);
+  bool matches(const std::string& busName) const;
+  bool followsActivePlayer() const { return !stem_; }
+
+ private:
+  std::optional<std::string> stem_;  // full bus name without instance suffix
+};
+
+struct PlayerEntry {
+  std::string busName;
+  std::string owner;  // unique connection name, ":1.42"
+  Playback playback = Playback::Unknown;
+  bool answering = true;
+  std::uint64_t appeared = 0;      // order of appearance
+  std::uint64_t playingSince = 0;  // when it last started playing (0: not playing)
+  std::uint64_t lastPlayed = 0;    // last moment it was known to play (0: never)
+};
+
+class PlayerDirectory {
+ public:
+  explicit PlayerDirectory(PlayerFilter filter);
+
+  // Each returns whether the change concerns a player the bridge may talk to (a candidate),
+  // which is when the bar may have to follow it.
+  bool ownerChanged(const std::string& busName, const std::string& newOwner);
+  bool playbackChanged(const std::string& owner, Playback playback);
+  bool metadataChanged(const std::string& owner) const;
+  // A call or probe got no answer: the player counts as not running until it answers.
+  bool markNotAnswering(const std::string& busName);
+  // A probe answered; the playback it reported comes along.
+  bool markAnswering(const std::string& busName, Playback playback);
+
+  // The candidate the bridge talks to: with a name, the matching one; following the active
+  // player, a playing one first (the latest to start), then the one that played most recently,
+  // then the first to appear. Players not answering are passed over. None: no player.
+  const PlayerEntry* chosen() const;
+  const PlayerEntry* find(const std::string& busName) const;
+  const std::vector<PlayerEntry>& entries() const { return entries_; }
+  const PlayerFilter& filter() const { return filter_; }
+
+ private:
+  PlayerEntry* findMutable(const std::string& busName);
+  void setPlayback(PlayerEntry& entry, Playback playback);
+
+  PlayerFilter filter_;
+  std::vector<PlayerEntry> entries_;
+  // A logical clock: every event ticks it, so "most recent" needs no wall clock.
+  std::uint64_t clock_ = 0;
+};
+
+}  // namespace platform::mpris
