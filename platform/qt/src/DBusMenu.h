@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::qt {
+
+// The desktop's menu interface (com.canonical.dbusmenu) for a flat menu of plain entries.
+// Hosts such as GNOME's AppIndicator extension open it on a click on the item.
+class DBusMenu {
+ public:
+  static constexpr const char* objectPath = "/MenuBar";
+
+  struct Entry {
+    std::string label;
+    std::function<void()> onClicked;
+  };
+
+  // Entries get the ids 1, 2, ... in order; 0 is the root.
+  DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries);
+  ~DBusMenu();
+
+ private:
+  using Properties = std::map<std::string, sdbus::Variant>;
+  using Layout = sdbus::Struct<int32_t, Properties, std::vector<sdbus::Variant>>;
+
+  Properties propertiesOf(int32_t id) const;
+  Layout layoutOf(int32_t id, int32_t depth) const;
+  bool clicked(int32_t id, const std::string& eventId);
+
+  std::vector<Entry> entries_;
+  std::unique_ptr<sdbus::IObject> object_;
+};
+
+}  // namespace platform::qt

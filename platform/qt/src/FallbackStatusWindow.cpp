@@ -1,0 +1,94 @@
+#include "FallbackStatusWindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ImageConversion.h"
+
+namespace platform::qt {
+
+FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus),
+      item_(item),
+      pointer_(*this, item.window()) {
+  setWindowTitle(QString::fromLatin1(windowTitle));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setCursor(Qt::PointingHandCursor);
+  frameChanged();
+}
+
+FallbackStatusWindow::~FallbackStatusWindow() = default;
+
+unsigned long FallbackStatusWindow::nativeWindow() const {
+  return testAttribute(Qt::WA_WState_Created) ? static_cast<unsigned long>(winId()) : 0UL;
+}
+
+void FallbackStatusWindow::contentChanged() {
+  frameChanged();
+  update();
+}
+
+void FallbackStatusWindow::frameChanged() {
+  // The strip is as wide as the button: the anchor of the popover lies where it is drawn.
+  const auto frame = item_.window().frame();
+  const int width = qRound(frame.size.width);
+  const int height = qRound(frame.size.height);
+  if (width <= 0 || height <= 0) {
+    hide();
+    return;
+  }
+  setGeometry(qRound(frame.minX()), qRound(frame.minY()), width, height);
+  show();
+  update();
+}
+
+void FallbackStatusWindow::setHighlighted(bool highlighted) {
+  highlighted_ = highlighted;
+  update();
+}
+
+void FallbackStatusWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPalette& colors = palette();
+  painter.fillRect(rect(), colors.color(QPalette::Window));
+  auto* button = item_.button();
+  if (!button) {
+    return;
+  }
+  const auto buttonFrame = button->frame();
+  const QRectF area(buttonFrame.minX(), buttonFrame.minY(), buttonFrame.size.width,
+                    buttonFrame.size.height);
+  if (highlighted_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.color(QPalette::Midlight));
+    painter.drawRoundedRect(area.adjusted(1, 2, -1, -2), 4, 4);
+  }
+  painter.setOpacity(button->alphaValue());
+  const QColor ink = colors.color(QPalette::WindowText);
+  if (const auto& image = button->image()) {
+    // A status-bar icon is a template: drawn in the bar's text colour.
+    const QImage picture = tinted(toQImage(variantFor(*image, devicePixelRatioF())), ink);
+    const QSizeF size = pointSize(*image);
+    const QPointF origin(area.center().x() - size.width() / 2.0,
+                         area.center().y() - size.height() / 2.0);
+    painter.drawImage(QRectF(origin, size), picture);
+  }
+  if (!button->title().empty()) {
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
+                     QString::fromStdString(button->title()));
+  }
+}
+
+void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    return;
+  }
+  const QPointF at = event->position();
+  item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
+}
+
+}  // namespace platform::qt

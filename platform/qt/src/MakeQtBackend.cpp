@@ -1,0 +1,37 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "QtUiBackend.h"
+#include "platform/qt/QtBackend.h"
+
+// Xlib after Qt: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+
+namespace platform::qt {
+
+namespace {
+
+// Qt ends the process when it can't reach its display; look first, so main() can fall back.
+bool displayCanBeOpened() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) {
+    return true;  // another platform chosen on purpose (wayland, offscreen): Qt decides
+  }
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return true;
+  }
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return !platform && wayland && *wayland;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, char** argv) {
+  if (!displayCanBeOpened()) {
+    return nullptr;
+  }
+  return std::make_unique<QtUiBackend>(argc, argv);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,101 @@
+#include "PanelWindow.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "WidgetPeers.h"
+
+namespace platform::qt {
+
+using platform::ui::Rect;
+using platform::ui::RectEdge;
+
+namespace {
+
+// Room between the anchor and the panel, as a popover's arrow would leave.
+constexpr double anchorGap = 4.0;
+
+double clampInto(double origin, double length, double low, double high) {
+  return std::max(low, std::min(origin, high - length));
+}
+
+}  // namespace
+
+Rect placePopover(Rect anchor, RectEdge edge, platform::ui::Size size, Rect screen) {
+  const double centreX = anchor.minX() + anchor.size.width / 2.0;
+  const double centreY = anchor.minY() + anchor.size.height / 2.0;
+  double x = centreX - size.width / 2.0;
+  double y = centreY - size.height / 2.0;
+  switch (edge) {
+    case RectEdge::MinY:
+      y = anchor.maxY() + anchorGap;
+      if (y + size.height > screen.maxY()) {
+        y = anchor.minY() - anchorGap - size.height;
+      }
+      break;
+    case RectEdge::MaxY:
+      y = anchor.minY() - anchorGap - size.height;
+      if (y < screen.minY()) {
+        y = anchor.maxY() + anchorGap;
+      }
+      break;
+    case RectEdge::MinX:
+      x = anchor.minX() - anchorGap - size.width;
+      break;
+    case RectEdge::MaxX:
+      x = anchor.maxX() + anchorGap;
+      break;
+  }
+  x = clampInto(x, size.width, screen.minX(), screen.maxX());
+  y = clampInto(y, size.height, screen.minY(), screen.maxY());
+  return Rect{{x, y}, size};
+}
+
+PanelWindow::PanelWindow(platform::ui::Popover& popover, std::function<void()> onDeactivated)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      popover_(popover),
+      onDeactivated_(std::move(onDeactivated)),
+      pointer_(*this, popover.window()) {
+  setWindowTitle(QString::fromLatin1(windowTitle));
+  setAutoFillBackground(false);
+}
+
+PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::present() {
+  if (const auto& content = popover_.window().contentView()) {
+    QWidget* root = attachWidgets(*content, this);
+    // The content view fills the window whatever its own origin says.
+    root->move(0, 0);
+  }
+  followModelFrame();
+  show();
+  raise();
+  activateWindow();
+}
+
+void PanelWindow::followModelFrame() {
+  const Rect frame = popover_.window().frame();
+  setGeometry(qRound(frame.minX()), qRound(frame.minY()), qMax(1, qRound(frame.size.width)),
+              qMax(1, qRound(frame.size.height)));
+}
+
+bool PanelWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate && onDeactivated_) {
+    // After Qt has finished the activation change, not in the middle of it.
+    QTimer::singleShot(0, this, [this] { onDeactivated_(); });
+  }
+  return QWidget::event(event);
+}
+
+void PanelWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPalette& colors = palette();
+  painter.fillRect(rect(), colors.color(QPalette::Window));
+  painter.setPen(colors.color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace platform::qt

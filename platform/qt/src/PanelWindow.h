@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "PointerForwarder.h"
+#include "platform/ui/Popover.h"
+
+namespace platform::qt {
+
+// The popover on the desktop: a frameless panel window that holds the widgets of the
+// popover's content view, placed under its anchor by the backend. It does not grab the
+// pointer: presses elsewhere go where they were meant, and the global monitor sees them.
+class PanelWindow final : public QWidget {
+ public:
+  static constexpr const char* windowTitle = "Melobar now playing";
+
+  PanelWindow(platform::ui::Popover& popover, std::function<void()> onDeactivated);
+  ~PanelWindow() override;
+
+  // Builds or refreshes the widgets of the content view and places the window where the
+  // popover's model window is.
+  void present();
+  void followModelFrame();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  platform::ui::Popover& popover_;
+  std::function<void()> onDeactivated_;
+  PointerForwarder pointer_;
+};
+
+// Where a popover of `size` goes against `edge` of `anchor` (screen coordinates), kept on
+// `screen`. Below the anchor for the minimum-y edge, flipped above when there is no room.
+platform::ui::Rect placePopover(platform::ui::Rect anchor, platform::ui::RectEdge edge,
+                                platform::ui::Size size, platform::ui::Rect screen);
+
+}  // namespace platform::qt

@@ -1,0 +1,259 @@
+#include "QtUiBackend.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdlib>
+
+#include "FallbackStatusWindow.h"
+#include "ImageConversion.h"
+#include "StatusNotifierItem.h"
+#include "platform/RunLoop.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform::qt {
+
+using platform::ui::Popover;
+using platform::ui::Rect;
+using platform::ui::StatusItem;
+
+namespace {
+
+// Room on either side of a status item's content, and between its icon and its text.
+constexpr double statusPadding = 8.0;
+constexpr double iconTextSpacing = 4.0;
+// A press on the panel's own tray icon closes the popover through the monitor; the host's
+// Activate for that same press must not open it again.
+constexpr double trayClickWindow = 0.5;
+
+// Keeps a popover's panel window for as long as the popover's model window lives.
+class PanelPeer final : public platform::ui::ViewPeer {
+ public:
+  explicit PanelPeer(PanelWindow* panel) : panel_(panel) {}
+  ~PanelPeer() override {
+    if (panel_ && QCoreApplication::instance()) {
+      delete panel_.data();
+    }
+  }
+  void viewChanged(platform::ui::View&, platform::ui::ViewChange) override {
+    if (panel_) {
+      panel_->followModelFrame();
+    }
+  }
+  PanelWindow* panel() const { return panel_; }
+
+ private:
+  QPointer<PanelWindow> panel_;
+};
+
+}  // namespace
+
+QtUiBackend::QtUiBackend(int& argc, char** argv, StatusHost host)
+    : application_(std::make_unique<QApplication>(argc, argv)), host_(host) {
+  // The program lives in the status bar; closing its panel is no reason to end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("Melobar"));
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    pressMonitor_ = X11PressMonitor::open(
+        nullptr, [this](unsigned long window) { return isOwnWindow(window); },
+        [this](const platform::ui::Event& event) { pressInOtherApplication(event); });
+  }
+  if (host_ == StatusHost::Automatic) {
+    bus_ = DBusConnectionOnQt::session();
+  }
+}
+
+QtUiBackend::~QtUiBackend() {
+  // The widgets go while Qt is still there; the model's peers then find them gone.
+  for (const auto& panel : panels_) {
+    delete panel.data();
+  }
+  for (const auto& presenter : presenters_) {
+    delete presenter.object();
+  }
+  pressMonitor_.reset();
+  bus_.reset();
+  application_.reset();
+}
+
+Rect QtUiBackend::screenFrame() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    return {};
+  }
+  const QRect geometry = screen->geometry();
+  return platform::ui::makeRect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
+}
+
+double QtUiBackend::statusBarThickness() const {
+  const QFontMetricsF metrics(QApplication::font());
+  return std::max(22.0, std::ceil(metrics.height() + 6.0));
+}
+
+double QtUiBackend::statusButtonWidth(const std::string& title,
+                                      const platform::Image* image) const {
+  double width = 0.0;
+  if (!title.empty()) {
+    const QFontMetricsF metrics(QApplication::font());
+    width += std::ceil(metrics.horizontalAdvance(QString::fromStdString(title)));
+  }
+  if (image) {
+    width += pointSize(*image).width();
+    if (!title.empty()) {
+      width += iconTextSpacing;
+    }
+  }
+  return width > 0.0 ? width + 2.0 * statusPadding : 0.0;
+}
+
+std::unique_ptr<StatusItemPresenter> QtUiBackend::makeStatusNotifierItem(StatusItem& item) {
+  StatusNotifierItem::Actions actions;
+  actions.activate = [this, &item](int x, int y) {
+    if (justClosedByOutsidePress()) {
+      return;
+    }
+    // The anchor goes where the host says the item is, so the panel opens under it.
+    if (x != 0 || y != 0) {
+      const Rect frame = item.window().frame();
+      const double thickness = frame.size.height;
+      const double top = std::max(screenFrame().minY(), y - thickness / 2.0);
+      item.window().setFrame(
+          platform::ui::makeRect(x - frame.size.width / 2.0, top, frame.size.width, thickness));
+    }
+    if (auto* button = item.button()) {
+      button->performClick();
+    }
+  };
+  actions.showPanel = [this, &item] {
+    for (const auto& panel : panels_) {
+      if (panel && panel->isVisible()) {
+        return;
+      }
+    }
+    if (auto* button = item.button()) {
+      button->performClick();
+    }
+  };
+  actions.togglePlay = [] {
+    platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);
+  };
+  actions.quit = [] { platform::ui::Application::shared().terminate(nullptr); };
+  return std::make_unique<StatusNotifierItem>(item, *bus_, std::move(actions));
+}
+
+void QtUiBackend::statusItemCreated(StatusItem& item) {
+  std::unique_ptr<StatusItemPresenter> presenter;
+  QObject* object = nullptr;
+  if (bus_ && StatusNotifierItem::watcherPresent(*bus_)) {
+    try {
+      auto sni = makeStatusNotifierItem(item);
+      object = static_cast<StatusNotifierItem*>(sni.get());
+      presenter = std::move(sni);
+      usesStatusNotifierItem_ = true;
+    } catch (const sdbus::Error&) {
+      presenter.reset();
+    }
+  }
+  if (!presenter) {
+    auto window = std::make_unique<FallbackStatusWindow>(item);
+    object = window.get();
+    presenter = std::move(window);
+  }
+  StatusItemPresenter* raw = presenter.release();
+  PresenterHandle handle(object, raw);
+  presenters_.push_back(handle);
+  if (auto* button = item.button()) {
+    button->setPeer(std::make_unique<StatusButtonPeer>(handle));
+  }
+  item.window().setPeer(std::make_unique<StatusWindowPeer>(handle));
+  raw->contentChanged();
+}
+
+PanelWindow* QtUiBackend::panelOf(Popover& popover) {
+  auto* peer = dynamic_cast<PanelPeer*>(popover.window().peer());
+  return peer ? peer->panel() : nullptr;
+}
+
+void QtUiBackend::popoverWillShow(Popover& popover) {
+  PanelWindow* panel = panelOf(popover);
+  if (!panel) {
+    panel = new PanelWindow(popover, [this] { panelDeactivated(); });
+    popover.window().setPeer(std::make_unique<PanelPeer>(panel));
+    panels_.emplace_back(panel);
+  }
+  const auto& content = popover.window().contentView();
+  platform::ui::Size size = popover.window().frame().size;
+  if (content && (size.width <= 0.0 || size.height <= 0.0)) {
+    size = content->frame().size;
+  }
+  popover.window().setFrame(
+      placePopover(popover.anchorOnScreen(), popover.preferredEdge(), size, screenFrame()));
+  panel->present();
+  setHighlighted(true);
+}
+
+void QtUiBackend::popoverDidClose(Popover& popover) {
+  if (PanelWindow* panel = panelOf(popover)) {
+    panel->hide();
+  }
+  setHighlighted(false);
+}
+
+void QtUiBackend::setHighlighted(bool highlighted) {
+  for (const auto& presenter : presenters_) {
+    if (auto* p = presenter.get()) {
+      p->setHighlighted(highlighted);
+    }
+  }
+}
+
+bool QtUiBackend::isOwnWindow(unsigned long window) const {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->testAttribute(Qt::WA_WState_Created) &&
+        static_cast<unsigned long>(widget->winId()) == window) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void QtUiBackend::pressInOtherApplication(const platform::ui::Event& event) {
+  bool wasShown = false;
+  for (const auto& panel : panels_) {
+    wasShown = wasShown || (panel && panel->isVisible());
+  }
+  platform::ui::Event::dispatchToGlobalMonitors(event);
+  bool stillShown = false;
+  for (const auto& panel : panels_) {
+    stillShown = stillShown || (panel && panel->isVisible());
+  }
+  if (wasShown && !stillShown) {
+    lastOutsideClose_ = platform::RunLoop::main().now();
+  }
+}
+
+void QtUiBackend::panelDeactivated() {
+  // Where presses elsewhere can't be observed (Wayland), the panel losing activation to
+  // another application stands in for them.
+  if (pressMonitor_ || QApplication::activeWindow() != nullptr) {
+    return;
+  }
+  pressInOtherApplication(
+      platform::ui::Event(platform::ui::EventType::LeftMouseDown, {}, nullptr, {}));
+}
+
+bool QtUiBackend::justClosedByOutsidePress() const {
+  return platform::RunLoop::main().now() - lastOutsideClose_ < trayClickWindow;
+}
+
+bool desktopDisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace platform::qt

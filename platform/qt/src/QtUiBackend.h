@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "DBusConnectionOnQt.h"
+#include "PanelWindow.h"
+#include "StatusItemPresenter.h"
+#include "X11PressMonitor.h"
+#include "platform/ui/Backend.h"
+
+namespace platform::qt {
+
+// The desktop backend: the QApplication, the status item's presenter (a StatusNotifierItem
+// when the session has a watcher, a window of our own otherwise), the popovers' panel
+// windows and the observation of presses in other applications.
+class QtUiBackend final : public platform::ui::UiBackend {
+ public:
+  enum class StatusHost { Automatic, OwnWindow };
+
+  QtUiBackend(int& argc, char** argv, StatusHost host = StatusHost::Automatic);
+  ~QtUiBackend() override;
+
+  std::string name() const override { return "qt"; }
+  platform::ui::Rect screenFrame() const override;
+  double statusBarThickness() const override;
+  double statusButtonWidth(const std::string& title, const platform::Image* image) const override;
+
+  void statusItemCreated(platform::ui::StatusItem& item) override;
+  void popoverWillShow(platform::ui::Popover& popover) override;
+  void popoverDidClose(platform::ui::Popover& popover) override;
+
+  // For tests: the panel window of a popover (none before its first showing), whether presses
+  // in other applications are observed, and whether the item went to a StatusNotifierWatcher.
+  static PanelWindow* panelOf(platform::ui::Popover& popover);
+  bool observesOtherApplications() const { return pressMonitor_ != nullptr; }
+  bool usesStatusNotifierItem() const { return usesStatusNotifierItem_; }
+
+ private:
+  bool isOwnWindow(unsigned long window) const;
+  void pressInOtherApplication(const platform::ui::Event& event);
+  void panelDeactivated();
+  bool justClosedByOutsidePress() const;
+  std::unique_ptr<StatusItemPresenter> makeStatusNotifierItem(platform::ui::StatusItem& item);
+  void setHighlighted(bool highlighted);
+
+  std::unique_ptr<QApplication> application_;
+  StatusHost host_;
+  std::unique_ptr<DBusConnectionOnQt> bus_;
+  std::unique_ptr<X11PressMonitor> pressMonitor_;
+  std::vector<PresenterHandle> presenters_;
+  std::vector<QPointer<PanelWindow>> panels_;
+  double lastOutsideClose_ = -1.0e9;
+  bool usesStatusNotifierItem_ = false;
+};
+
+}  // namespace platform::qt

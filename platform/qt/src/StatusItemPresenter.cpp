@@ -1,0 +1,32 @@
+#include "StatusItemPresenter.h"
+
+#include <QCoreApplication>
+
+namespace platform::qt {
+
+void StatusButtonPeer::viewChanged(platform::ui::View&, platform::ui::ViewChange change) {
+  auto* presenter = presenter_.get();
+  if (!presenter) {
+    return;
+  }
+  if (change == platform::ui::ViewChange::Frame) {
+    presenter->frameChanged();
+  } else {
+    presenter->contentChanged();
+  }
+}
+
+StatusWindowPeer::~StatusWindowPeer() {
+  // Without the application, deleting a widget touches freed state; the process is ending.
+  if (presenter_.object() && QCoreApplication::instance()) {
+    delete presenter_.object();
+  }
+}
+
+void StatusWindowPeer::viewChanged(platform::ui::View&, platform::ui::ViewChange) {
+  if (auto* presenter = presenter_.get()) {
+    presenter->frameChanged();
+  }
+}
+
+}  // namespace platform::qt

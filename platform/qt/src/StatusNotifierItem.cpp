@@ -1,0 +1,191 @@
+#include "StatusNotifierItem.h"
+
+#include <unistd.h>
+
+#include <QTimer>
+
+#include "ImageConversion.h"
+
+namespace platform::qt {
+
+namespace {
+
+constexpr const char* busName = "org.freedesktop.DBus";
+constexpr const char* busPath = "/org/freedesktop/DBus";
+
+}  // namespace
+
+bool StatusNotifierItem::watcherPresent(DBusConnectionOnQt& bus) {
+  try {
+    auto proxy = sdbus::createProxy(bus.connection(), busName, busPath);
+    bool present = false;
+    proxy->callMethod("NameHasOwner")
+        .onInterface(busName)
+        .withArguments(std::string(watcherName))
+        .withTimeout(std::chrono::seconds(2))
+        .storeResultsTo(present);
+    return present;
+  } catch (const sdbus::Error&) {
+    return false;
+  }
+}
+
+StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
+                                       Actions actions)
+    : item_(item),
+      bus_(bus),
+      actions_(std::move(actions)),
+      serviceName_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1") {
+  auto& connection = bus_.connection();
+  try {
+    connection.requestName(serviceName_);
+  } catch (const sdbus::Error&) {
+    // Watchers also accept the unique name; the item works without the well-known one.
+    serviceName_ = connection.getUniqueName();
+  }
+  object_ = sdbus::createObject(connection, itemPath);
+  const char* const i = itemInterface;
+  auto text = [](std::string value) { return [value] { return value; }; };
+  object_->registerProperty("Category").onInterface(i).withGetter(text("ApplicationStatus"));
+  object_->registerProperty("Id").onInterface(i).withGetter(text("melobar"));
+  object_->registerProperty("Title").onInterface(i).withGetter(text("Melobar"));
+  object_->registerProperty("Status").onInterface(i).withGetter(text("Active"));
+  object_->registerProperty("WindowId").onInterface(i).withGetter([] { return int32_t{0}; });
+  object_->registerProperty("IconThemePath").onInterface(i).withGetter(text(""));
+  object_->registerProperty("IconName").onInterface(i).withGetter(text(""));
+  object_->registerProperty("IconPixmap").onInterface(i).withGetter([this] { return icon_; });
+  object_->registerProperty("OverlayIconName").onInterface(i).withGetter(text(""));
+  object_->registerProperty("OverlayIconPixmap").onInterface(i).withGetter([] {
+    return std::vector<Pixmap>{};
+  });
+  object_->registerProperty("AttentionIconName").onInterface(i).withGetter(text(""));
+  object_->registerProperty("AttentionIconPixmap").onInterface(i).withGetter([] {
+    return std::vector<Pixmap>{};
+  });
+  object_->registerProperty("AttentionMovieName").onInterface(i).withGetter(text(""));
+  object_->registerProperty("ToolTip").onInterface(i).withGetter([this] { return toolTip(); });
+  object_->registerProperty("ItemIsMenu").onInterface(i).withGetter([] { return false; });
+  object_->registerProperty("Menu").onInterface(i).withGetter(
+      [] { return sdbus::ObjectPath(DBusMenu::objectPath); });
+  object_->registerProperty("XAyatanaLabel").onInterface(i).withGetter([this] { return label_; });
+  object_->registerProperty("XAyatanaLabelGuide").onInterface(i).withGetter(text(""));
+  object_->registerProperty("XAyatanaOrderingIndex").onInterface(i).withGetter([] {
+    return uint32_t{0};
+  });
+
+  // Actions run from the loop, after the reply: they may block on the player for a while.
+  object_->registerMethod("Activate").onInterface(i).implementedAs([this](int32_t x, int32_t y) {
+    QTimer::singleShot(0, this, [this, x, y] { actions_.activate(x, y); });
+  });
+  object_->registerMethod("SecondaryActivate")
+      .onInterface(i)
+      .implementedAs([this](int32_t, int32_t) {
+        QTimer::singleShot(0, this, [this] { actions_.togglePlay(); });
+      });
+  object_->registerMethod("ContextMenu").onInterface(i).implementedAs([](int32_t, int32_t) {});
+  object_->registerMethod("Scroll").onInterface(i).implementedAs(
+      [](int32_t, const std::string&) {});
+  for (const char* name :
+       {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip"}) {
+    object_->registerSignal(name).onInterface(i).withParameters<>();
+  }
+  object_->registerSignal("NewStatus").onInterface(i).withParameters<std::string>();
+  object_->registerSignal("XAyatanaNewLabel")
+      .onInterface(i)
+      .withParameters<std::string, std::string>();
+  object_->finishRegistration();
+
+  menu_ = std::make_unique<DBusMenu>(
+      connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(); }},
+                                               {"Quit", [this] { actions_.quit(); }}});
+
+  // A watcher that starts (or restarts) after us gets the item too.
+  busProxy_ = sdbus::createProxy(connection, busName, busPath);
+  busProxy_->uponSignal("NameOwnerChanged")
+      .onInterface(busName)
+      .call([this](const std::string& name, const std::string&, const std::string& newOwner) {
+        if (name == watcherName && !newOwner.empty()) {
+          registerWithWatcher();
+        }
+      });
+  busProxy_->finishRegistration();
+
+  contentChanged();
+  registerWithWatcher();
+}
+
+StatusNotifierItem::~StatusNotifierItem() = default;
+
+void StatusNotifierItem::registerWithWatcher() {
+  try {
+    watcherProxy_ = sdbus::createProxy(bus_.connection(), watcherName, "/StatusNotifierWatcher");
+    // Asynchronous: a watcher that reads our properties before it replies can't deadlock us.
+    watcherProxy_->callMethodAsync("RegisterStatusNotifierItem")
+        .onInterface(watcherName)
+        .withArguments(serviceName_)
+        .uponReplyInvoke([](const sdbus::Error*) {});
+  } catch (const sdbus::Error&) {
+    // No watcher now; NameOwnerChanged brings us back when one comes.
+  }
+  bus_.process();
+}
+
+std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const {
+  // Panels show the icon even while the item shows text: the button's image, or else the
+  // program's status icon, drawn in the panel's usual light ink.
+  auto* button = item_.button();
+  std::shared_ptr<platform::Image> image = button ? button->image() : nullptr;
+  if (!image) {
+    image = platform::Image::named("StatusBarButtonImage");
+  }
+  std::vector<Pixmap> pixmaps;
+  if (!image) {
+    return pixmaps;
+  }
+  for (const platform::Image* variant : {image.get(), image->highResolution().get()}) {
+    if (!variant) {
+      continue;
+    }
+    const QImage picture = tinted(toQImage(*variant), QColor(0xde, 0xde, 0xde));
+    if (!picture.isNull()) {
+      pixmaps.emplace_back(picture.width(), picture.height(), toArgb32NetworkOrder(picture));
+    }
+  }
+  return pixmaps;
+}
+
+StatusNotifierItem::ToolTip StatusNotifierItem::toolTip() const {
+  return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), label_);
+}
+
+void StatusNotifierItem::emitSignal(const char* name) {
+  try {
+    object_->emitSignal(name).onInterface(itemInterface);
+  } catch (const sdbus::Error&) {
+  }
+}
+
+void StatusNotifierItem::contentChanged() {
+  auto* button = item_.button();
+  const std::string label = button ? button->title() : std::string();
+  auto icon = iconPixmaps();
+  const bool labelChanged = label != label_;
+  const bool iconChanged = icon != icon_;
+  label_ = label;
+  icon_ = std::move(icon);
+  try {
+    if (labelChanged) {
+      object_->emitSignal("XAyatanaNewLabel")
+          .onInterface(itemInterface)
+          .withArguments(label_, std::string());
+      emitSignal("NewToolTip");
+    }
+    if (iconChanged) {
+      emitSignal("NewIcon");
+    }
+  } catch (const sdbus::Error&) {
+  }
+  bus_.process();
+}
+
+}  // namespace platform::qt

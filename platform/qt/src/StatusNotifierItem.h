@@ -1,0 +1,71 @@
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DBusConnectionOnQt.h"
+#include "DBusMenu.h"
+#include "StatusItemPresenter.h"
+
+namespace platform::qt {
+
+// The status item on the desktop's panel, as a StatusNotifierItem (org.kde.StatusNotifierItem)
+// registered with the session's StatusNotifierWatcher: the icon, the button's text as the
+// Ayatana label (which Ubuntu's top bar shows) and as the tool tip (for panels that show only
+// icons), Activate as the button's click, SecondaryActivate (middle click) as play/pause, and
+// a small menu for hosts that open the menu on a click.
+class StatusNotifierItem final : public QObject, public StatusItemPresenter {
+ public:
+  static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+  static constexpr const char* itemPath = "/StatusNotifierItem";
+  static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+
+  struct Actions {
+    // A click on the item at a point of the screen (0, 0 when the host didn't say).
+    std::function<void(int x, int y)> activate;
+    std::function<void()> togglePlay;
+    std::function<void()> showPanel;
+    std::function<void()> quit;
+  };
+
+  // Whether a watcher is on the bus now.
+  static bool watcherPresent(DBusConnectionOnQt& bus);
+
+  StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus, Actions actions);
+  ~StatusNotifierItem() override;
+
+  void contentChanged() override;
+  void frameChanged() override {}
+  void setHighlighted(bool) override {}
+  unsigned long nativeWindow() const override { return 0; }
+
+  const std::string& label() const { return label_; }
+
+ private:
+  using Pixmap = sdbus::Struct<int32_t, int32_t, std::vector<uint8_t>>;
+  using ToolTip = sdbus::Struct<std::string, std::vector<Pixmap>, std::string, std::string>;
+
+  void registerWithWatcher();
+  std::vector<Pixmap> iconPixmaps() const;
+  ToolTip toolTip() const;
+  void emitSignal(const char* name);
+
+  platform::ui::StatusItem& item_;
+  DBusConnectionOnQt& bus_;
+  Actions actions_;
+  std::string serviceName_;
+  std::string label_;
+  std::vector<Pixmap> icon_;
+  std::unique_ptr<sdbus::IObject> object_;
+  std::unique_ptr<DBusMenu> menu_;
+  std::unique_ptr<sdbus::IProxy> busProxy_;
+  std::unique_ptr<sdbus::IProxy> watcherProxy_;
+};
+
+}  // namespace platform::qt
