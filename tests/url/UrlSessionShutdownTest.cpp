@@ -38,9 +38,9 @@ class UrlSessionShutdownTest : public ::testing::Test {
 };
 
 TEST_F(UrlSessionShutdownTest, ShutdownCancelsASlowTransferWithoutWaitingForIt) {
-  UrlSession session;
   CompletionRecorder slow;
   CompletionRecorder queued;
+  UrlSession session;
   startSlowTransfer(session, slow);
   session.dataTask("data:,queued", queued.completion());
 
@@ -73,9 +73,9 @@ TEST_F(UrlSessionShutdownTest, TasksAfterShutdownAreCancelledOnAWorker) {
 }
 
 TEST_F(UrlSessionShutdownTest, ACompletionMayShutDownItsOwnSession) {
-  auto session = std::make_unique<UrlSession>();
   CompletionRecorder slow;
   CompletionRecorder after;
+  auto session = std::make_unique<UrlSession>();
   startSlowTransfer(*session, slow);
   session->dataTask("data:,stop", [&](auto, auto, auto) { session->shutdown(); });
   const auto call = slow.wait();
@@ -87,17 +87,31 @@ TEST_F(UrlSessionShutdownTest, ACompletionMayShutDownItsOwnSession) {
   session.reset();
 }
 
-TEST_F(UrlSessionShutdownTest, TheSharedSessionIsOneAndShutsDownAtExitMidTransfer) {
-  EXPECT_EQ(&UrlSession::shared(), &UrlSession::shared());
+// The shared session is destroyed with the statics at exit; a transfer still running then must
+// be cancelled, its completion run, and the process end without hanging.
+TEST(SharedUrlSessionTest, ShutsDownAtExitMidTransfer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         ::alarm(20);  // a hang at exit dies of SIGALRM and fails the test
-        CompletionRecorder slow;
-        startSlowTransfer(UrlSession::shared(), slow);
-        std::exit(slow.calls() == 0 ? 0 : 3);
+        // Statics made before the shared session outlive it; the check runs after its end.
+        static CompletionRecorder slow;
+        static LoopbackHttpServer server;
+        server.route("/slow", slowReply());
+        std::atexit([] {
+          const auto call = slow.wait(milliseconds(0));
+          std::_Exit(
+              call && call->error && call->error->code == Code::Cancelled && slow.calls() == 1 ? 0
+                                                                                               : 3);
+        });
+        UrlSession::shared().dataTask(server.url("/slow"), slow.completion());
+        if (!server.waitForRequests("/slow", 1, seconds(10))) {
+          std::_Exit(4);
+        }
+        std::exit(5);
       },
       ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(&UrlSession::shared(), &UrlSession::shared());
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ class UrlSessionTest : public ::testing::Test {
 };
 
 TEST_F(UrlSessionTest, ImageBytesArriveAndDecode) {
-  UrlSession session(testLimits());
   CompletionRecorder recorder;
+  UrlSession session(testLimits());
   session.dataTask(server_.url("/cover.png"), recorder.completion());
   const auto call = recorder.wait();
   ASSERT_TRUE(call);
@@ -262,11 +262,11 @@ INSTANTIATE_TEST_SUITE_P(Addresses, UrlSessionFetchTest, ::testing::ValuesIn(kFe
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(UrlSessionTest, QuickTasksAllCompleteWhileASlowOneRuns) {
-  UrlSession session(testLimits());
   CompletionRecorder slow;
   CompletionRecorder text;
   CompletionRecorder image;
   CompletionRecorder data;
+  UrlSession session(testLimits());
   session.dataTask(server_.url("/slow"), slow.completion());
   session.dataTask(server_.url("/text"), text.completion());
   session.dataTask(server_.url("/cover.png"), image.completion());
@@ -282,8 +282,8 @@ TEST_F(UrlSessionTest, QuickTasksAllCompleteWhileASlowOneRuns) {
 }
 
 TEST_F(UrlSessionTest, ACompletionMayStartTheNextTask) {
-  UrlSession session(testLimits());
   CompletionRecorder second;
+  UrlSession session(testLimits());
   session.dataTask(
       server_.url("/text"),
       [&](std::optional<Bytes>, std::optional<platform::UrlResponse>, std::optional<UrlError>) {
@@ -295,11 +295,11 @@ TEST_F(UrlSessionTest, ACompletionMayStartTheNextTask) {
 }
 
 TEST_F(UrlSessionTest, AThrowingCompletionDoesNotStopTheLoader) {
+  CompletionRecorder after;
   UrlSession session(testLimits());
   session.dataTask("data:,first",
                    [](std::optional<Bytes>, std::optional<platform::UrlResponse>,
                       std::optional<UrlError>) { throw std::runtime_error("a careless caller"); });
-  CompletionRecorder after;
   session.dataTask(server_.url("/text"), after.completion());
   const auto call = after.wait();
   ASSERT_TRUE(call);
