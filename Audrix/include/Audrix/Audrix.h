@@ -1,0 +1,48 @@
+#pragma once
+
+// The player bridge: the only path to the player application "Audrix". Every query and command
+// is one guarded AppleScript line run through the platform's script service.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Audrix/Export.h"
+#include "Audrix/InternalNotification.h"
+#include "Audrix/PlayerState.h"
+#include "Audrix/Track.h"
+#include "Audrix/Version.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Object.h"
+
+// Used only through its class-level members; the no-argument constructor does nothing.
+class AUDRIX_API Audrix : public platform::Object {
+ public:
+  Audrix();
+  ~Audrix() override;
+
+  // Runs `command` addressed to the player, guarded so that nothing happens while it is not
+  // running. The answer's text form, or none: player not running, script not made or failed
+  // (then one "error: ..." line goes to standard output), or a result without text.
+  static std::optional<std::string> executeAppleScriptWithString(const std::string& command);
+
+  // Reading asks the player; only "kPSP" reads as playing, everything else as paused.
+  // Writing sends "play" or "pause" and then always posts the update notification.
+  static PlayerState playerState();
+  static void setPlayerState(PlayerState state);
+
+  // The shared track, made on first access. Assigning replaces it and does nothing else; a null
+  // track is ignored, so the result is never null. The first access is thread-safe; later reads
+  // and assignments are not synchronised against each other.
+  static std::shared_ptr<Track> currentTrack();
+  static void setCurrentTrack(std::shared_ptr<Track> track);
+
+  // Sends the skip command, then calls `completion` (if any) once, then posts the update
+  // notification: all three always, in that order, on the calling thread.
+  static void playNext(std::function<void()> completion = {});
+  static void playPrevious(std::function<void()> completion = {});
+
+  // The class itself as a sender: the object of the notifications the bridge posts.
+  static platform::ObjectId classObject();
+};
