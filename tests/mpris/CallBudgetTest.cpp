@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "CallBudget.h"
+
+namespace platform::mpris {
+namespace {
+
+using std::chrono::milliseconds;
+
+class CallBudgetTest : public ::testing::Test {
+ protected:
+  // A call of `length` starting `pause` after the previous one ended; gives its time-out.
+  milliseconds call(milliseconds length, milliseconds pause = milliseconds(0)) {
+    now += pause;
+    const auto timeout = budget.nextTimeout();
+    now += length;
+    budget.callEnded();
+    return std::chrono::duration_cast<milliseconds>(timeout);
+  }
+
+  CallBudget::Clock::time_point now{};
+  CallBudget budget{{milliseconds(200), milliseconds(20), milliseconds(50)},
+                    [this] { return now; }};
+};
+
+TEST_F(CallBudgetTest, ARefreshSharesOneBoundAndEachCallKeepsTheFloor) {
+  EXPECT_EQ(call(milliseconds(120)), milliseconds(200));
+  EXPECT_EQ(call(milliseconds(50)), milliseconds(80));
+  EXPECT_EQ(call(milliseconds(1)), milliseconds(30));
+  EXPECT_EQ(call(milliseconds(1)), milliseconds(29));
+  EXPECT_EQ(call(milliseconds(30)), milliseconds(28));
+  EXPECT_EQ(call(milliseconds(0)), milliseconds(20));  // spent: the floor
+}
+
+TEST_F(CallBudgetTest, APauseStartsAFreshRefresh) {
+  call(milliseconds(190));
+  EXPECT_EQ(call(milliseconds(1), milliseconds(49)), milliseconds(20));
+  EXPECT_EQ(call(milliseconds(1), milliseconds(50)), milliseconds(200));
+}
+
+}  // namespace
+}  // namespace platform::mpris

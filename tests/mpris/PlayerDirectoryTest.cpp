@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "PlayerDirectory.h"
+
+namespace platform::mpris {
+namespace {
+
+struct FilterRow {
+  std::optional<std::string> option;
+  const char* busName;
+  bool matches;
+};
+
+TEST(PlayerFilter, NamesWithAndWithoutInstanceSuffix) {
+  const FilterRow rows[] = {
+      {{}, "org.mpris.MediaPlayer2.mpv", true},
+      {{}, "org.mpris.MediaPlayer2.", false},
+      {{}, "org.freedesktop.DBus", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc", true},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance4242", true},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance12x", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlcx", false},
+      {"vlc", "org.mpris.MediaPlayer2.mpv", false},
+      {"vlc.instance7", "org.mpris.MediaPlayer2.vlc.instance7", true},
+      {"vlc.instance7", "org.mpris.MediaPlayer2.vlc", false},
+      {"org.mpris.MediaPlayer2.vlc", "org.mpris.MediaPlayer2.vlc.instance9", true},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(PlayerFilter(row.option).matches(row.busName), row.matches)
+        << row.option.value_or("(follow)") << " vs " << row.busName;
+  }
+}
+
+class PlayerChoice : public ::testing::Test {
+ protected:
+  void add(const std::string& name, Playback playback) {
+    directory.ownerChanged("org.mpris.MediaPlayer2." + name, ":1." + name);
+    directory.playbackChanged(":1." + name, playback);
+  }
+  void set(const std::string& name, Playback playback) {
+    directory.playbackChanged(":1." + name, playback);
+  }
+  std::string chosen() const {
+    const PlayerEntry* entry = directory.chosen();
+    return entry ? entry->busName.substr(23) : "(none)";
+  }
+
+  PlayerDirectory directory{PlayerFilter(std::nullopt)};
+};
+
+TEST_F(PlayerChoice, PlayingFirstThenMostRecentlyPlayedThenFirstToAppear) {
+  EXPECT_EQ(chosen(), "(none)");
+  add("a", Playback::Paused);
+  add("b", Playback::Stopped);
+  EXPECT_EQ(chosen(), "a");  // nobody played: the first to appear
+
+  add("c", Playback::Playing);
+  EXPECT_EQ(chosen(), "c");
+  set("b", Playback::Playing);
+  EXPECT_EQ(chosen(), "b");  // two playing: the latest to start
+  set("b", Playback::Paused);
+  EXPECT_EQ(chosen(), "c");  // the one still playing
+  set("c", Playback::Paused);
+  EXPECT_EQ(chosen(), "c");  // nobody plays: the one that played last
+  set("c", Playback::Paused);
+  EXPECT_EQ(chosen(), "c");  // a repeated state is no new playing
+
+  directory.ownerChanged("org.mpris.MediaPlayer2.c", "");
+  EXPECT_EQ(chosen(), "b");
+}
+
+TEST_F(PlayerChoice, APlayerThatDoesNotAnswerIsPassedOverUntilItDoes) {
+  add("a", Playback::Paused);
+  add("b", Playback::Playing);
+  EXPECT_TRUE(directory.markNotAnswering("org.mpris.MediaPlayer2.b"));
+  EXPECT_FALSE(directory.markNotAnswering("org.mpris.MediaPlayer2.b"));  // no news
+  EXPECT_EQ(chosen(), "a");
+  EXPECT_TRUE(directory.markAnswering("org.mpris.MediaPlayer2.b", Playback::Playing));
+  EXPECT_EQ(chosen(), "b");
+  EXPECT_FALSE(directory.markAnswering("org.mpris.MediaPlayer2.b", Playback::Playing));
+
+  directory.markNotAnswering("org.mpris.MediaPlayer2.a");
+  directory.markNotAnswering("org.mpris.MediaPlayer2.b");
+  EXPECT_EQ(chosen(), "(none)");
+}
+
+TEST_F(PlayerChoice, ANewOwnerBehindANameIsANewPlayer) {
+  add("a", Playback::Playing);
+  directory.markNotAnswering("org.mpris.MediaPlayer2.a");
+  EXPECT_TRUE(directory.ownerChanged("org.mpris.MediaPlayer2.a", ":1.99"));
+  const PlayerEntry* entry = directory.find("org.mpris.MediaPlayer2.a");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->answering);
+  EXPECT_EQ(entry->playback, Playback::Unknown);
+  // News from the old connection no longer reaches it.
+  EXPECT_FALSE(directory.playbackChanged(":1.a", Playback::Playing));
+  EXPECT_TRUE(directory.playbackChanged(":1.99", Playback::Playing));
+  EXPECT_FALSE(directory.ownerChanged("org.mpris.MediaPlayer2.a", ":1.99"));  // same owner
+}
+
+TEST(PlayerDirectory, ANamedPlayerIgnoresTheOthers) {
+  PlayerDirectory directory{PlayerFilter(std::string("vlc"))};
+  EXPECT_FALSE(directory.ownerChanged("org.mpris.MediaPlayer2.mpv", ":1.1"));
+  EXPECT_FALSE(directory.playbackChanged(":1.1", Playback::Playing));
+  EXPECT_EQ(directory.chosen(), nullptr);
+  EXPECT_TRUE(directory.ownerChanged("org.mpris.MediaPlayer2.vlc.instance3", ":1.2"));
+  ASSERT_NE(directory.chosen(), nullptr);
+  EXPECT_EQ(directory.chosen()->busName, "org.mpris.MediaPlayer2.vlc.instance3");
+  EXPECT_TRUE(directory.metadataChanged(":1.2"));
+  EXPECT_FALSE(directory.metadataChanged(":1.1"));
+}
+
+}  // namespace
+}  // namespace platform::mpris

@@ -1,0 +1,73 @@
+#include "FakeMprisPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The system's interpreter: the one python3-dbus and python3-gi are installed for.
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr std::uint64_t kControlTimeoutUs = 5'000'000;
+
+std::string scriptPath() {
+  return (std::filesystem::path(__FILE__).parent_path() / "fake_mpris_player.py").string();
+}
+
+}  // namespace
+
+FakeMprisPlayer::FakeMprisPlayer(std::string name) : name_(std::move(name)) {
+  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{kPython, scriptPath(), name_},
+                                            ChildProcess::Output::Capture);
+  auto line = process_->readLine(std::chrono::seconds(10));
+  EXPECT_EQ(line, "ready") << "the fake player " << name_ << " did not start within 10 s";
+  connection_ = sdbus::createSessionBusConnection();
+  proxy_ = sdbus::createProxy(*connection_, busName(), "/org/mpris/MediaPlayer2");
+}
+
+FakeMprisPlayer::~FakeMprisPlayer() {
+  proxy_.reset();
+  connection_.reset();
+  process_->stop();
+}
+
+sdbus::MethodCall FakeMprisPlayer::control(const char* method) {
+  return proxy_->createMethodCall("org.melobar.FakePlayer", method);
+}
+
+void FakeMprisPlayer::setProperty(const std::string& property, const sdbus::Variant& value,
+                                  bool announce) {
+  auto call = control("SetProperty");
+  call << property << value << announce;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::setMetadata(const Metadata& metadata, bool announce) {
+  auto call = control("SetMetadata");
+  call << metadata << announce;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::hang(bool hung) {
+  auto call = control("Hang");
+  call << hung;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::vanishOnNextCall() {
+  auto call = control("VanishOnNextCall");
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+std::vector<std::string> FakeMprisPlayer::callLog() {
+  auto call = control("CallLog");
+  auto reply = proxy_->callMethod(call, kControlTimeoutUs);
+  std::vector<std::string> log;
+  reply >> log;
+  return log;
+}
+
+void FakeMprisPlayer::clearLog() {
+  auto call = control("ClearLog");
+  proxy_->callMethod(call, kControlTimeoutUs);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+// The tests' own MPRIS player (fake_mpris_player.py beside this file) on the current session
+// bus, and the handle to steer it: set its properties with any D-Bus type, make it hang or
+// vanish, read the calls it received. Starts in the constructor, stops in the destructor.
+class FakeMprisPlayer {
+ public:
+  using Metadata = std::map<std::string, sdbus::Variant>;
+
+  // Owns org.mpris.MediaPlayer2.NAME once constructed (the test fails if it does not).
+  explicit FakeMprisPlayer(std::string name);
+  ~FakeMprisPlayer();
+
+  std::string busName() const { return "org.mpris.MediaPlayer2." + name_; }
+  // `announce`: the player also sends PropertiesChanged, as real players do.
+  void setProperty(const std::string& property, const sdbus::Variant& value, bool announce = false);
+  void setMetadata(const Metadata& metadata, bool announce = false);
+  void hang(bool hung);
+  void vanishOnNextCall();
+  std::vector<std::string> callLog();
+  void clearLog();
+  ChildProcess& process() { return *process_; }
+
+ private:
+  sdbus::MethodCall control(const char* method);
+
+  std::string name_;
+  std::unique_ptr<ChildProcess> process_;
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IProxy> proxy_;
+};

@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""A small MPRIS player for tests: settable properties, a call log, and the faults a real
+player seldom shows on demand (a player that hangs, one that vanishes during a call).
+
+    fake_mpris_player.py NAME      owns org.mpris.MediaPlayer2.NAME, prints "ready" when it does
+
+Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaPlayer2:
+    SetProperty(s name, v value, b announce)   a Player property; announce sends PropertiesChanged
+    SetMetadata(a{sv} metadata, b announce)
+    Hang(b hung)         while hung, no player call or property read is answered
+    VanishOnNextCall()   the next player call or property read ends the process unanswered
+    CallLog() -> as      every player call and property read so far, e.g. "SetPosition /t/1 5000000"
+    ClearLog()
+"""
+import os
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+PLAYER = "org.mpris.MediaPlayer2.Player"
+ROOT = "org.mpris.MediaPlayer2"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+CONTROL = "org.melobar.FakePlayer"
+
+
+class FakePlayer(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/org/mpris/MediaPlayer2")
+        self.log = []
+        self.hung = False
+        self.held = []
+        self.vanish = False
+        self.player = {
+            "PlaybackStatus": dbus.String("Paused"),
+            "Position": dbus.Int64(0),
+            "Metadata": dbus.Dictionary({}, signature="sv"),
+            "CanSeek": dbus.Boolean(True),
+            "CanControl": dbus.Boolean(True),
+            "CanPlay": dbus.Boolean(True),
+            "CanPause": dbus.Boolean(True),
+            "CanGoNext": dbus.Boolean(True),
+            "CanGoPrevious": dbus.Boolean(True),
+            "Rate": dbus.Double(1.0),
+            "Volume": dbus.Double(1.0),
+        }
+        self.root = {"Identity": dbus.String("Fake"), "CanQuit": dbus.Boolean(False),
+                     "CanRaise": dbus.Boolean(False), "HasTrackList": dbus.Boolean(False),
+                     "SupportedUriSchemes": dbus.Array([], signature="s"),
+                     "SupportedMimeTypes": dbus.Array([], signature="s")}
+
+    # Every player call and property read passes here first.
+    def answer(self, entry, reply, value=None):
+        self.log.append(entry)
+        if self.vanish:
+            os._exit(0)
+        respond = (lambda: reply(value)) if value is not None else reply
+        if self.hung:
+            self.held.append(respond)
+        else:
+            respond()
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v",
+                         async_callbacks=("reply", "error"))
+    def Get(self, interface, name, reply, error):
+        table = self.player if interface == PLAYER else self.root
+        if name not in table:
+            self.log.append("Get " + name)
+            error(dbus.exceptions.DBusException("No such property " + name,
+                                                name="org.freedesktop.DBus.Error.InvalidArgs"))
+            return
+        self.answer("Get " + name, reply, table[name])
+
+    @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}",
+                         async_callbacks=("reply", "error"))
+    def GetAll(self, interface, reply, error):
+        table = self.player if interface == PLAYER else self.root
+        self.answer("GetAll " + interface, reply, dbus.Dictionary(table, signature="sv"))
+
+    @dbus.service.method(PROPERTIES, in_signature="ssv")
+    def Set(self, interface, name, value):
+        self.log.append("Set " + name)
+
+    @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+    @dbus.service.signal(PLAYER, signature="x")
+    def Seeked(self, position):
+        pass
+
+    def simple(name):
+        def call(self, reply, error):
+            self.answer(name, reply)
+        call.__name__ = name
+        return dbus.service.method(PLAYER, async_callbacks=("reply", "error"))(call)
+
+    Play = simple("Play")
+    Pause = simple("Pause")
+    PlayPause = simple("PlayPause")
+    Stop = simple("Stop")
+    Next = simple("Next")
+    Previous = simple("Previous")
+
+    @dbus.service.method(PLAYER, in_signature="x", async_callbacks=("reply", "error"))
+    def Seek(self, offset, reply, error):
+        self.answer("Seek %d" % offset, reply)
+
+    @dbus.service.method(PLAYER, in_signature="ox", async_callbacks=("reply", "error"))
+    def SetPosition(self, track, position, reply, error):
+        self.answer("SetPosition %s %d" % (track, position), reply)
+
+    # The control interface, always answered.
+    @dbus.service.method(CONTROL, in_signature="svb")
+    def SetProperty(self, name, value, announce):
+        self.player[name] = value
+        if announce:
+            self.PropertiesChanged(PLAYER, {name: self.player[name]}, [])
+
+    @dbus.service.method(CONTROL, in_signature="a{sv}b")
+    def SetMetadata(self, metadata, announce):
+        self.player["Metadata"] = dbus.Dictionary(metadata, signature="sv")
+        if announce:
+            self.PropertiesChanged(PLAYER, {"Metadata": self.player["Metadata"]}, [])
+
+    @dbus.service.method(CONTROL, in_signature="b")
+    def Hang(self, hung):
+        self.hung = hung
+        if not hung:
+            held, self.held = self.held, []
+            for respond in held:
+                respond()  # too late for the caller, but owed
+
+    @dbus.service.method(CONTROL)
+    def VanishOnNextCall(self):
+        self.vanish = True
+
+    @dbus.service.method(CONTROL, out_signature="as")
+    def CallLog(self):
+        return dbus.Array(self.log, signature="s")
+
+    @dbus.service.method(CONTROL)
+    def ClearLog(self):
+        self.log = []
+
+
+def main():
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    player = FakePlayer(bus)
+    name = dbus.service.BusName("org.mpris.MediaPlayer2." + sys.argv[1], bus, do_not_queue=True)
+    print("ready", flush=True)
+    loop = GLib.MainLoop()
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
+    loop.run()
+    del name
+
+
+if __name__ == "__main__":
+    main()
