@@ -22,18 +22,20 @@ class PLATFORM_API Application : public Responder {
   static Application& shared();
 
   // Not owned. Actions that no responder of the chain takes go to the delegate last, when it
-  // is a Responder.
-  void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
+  // is a Responder. Installing a delegate begins a new life of the application: terminate()
+  // runs once again for it.
+  void setDelegate(ApplicationDelegate* delegate);
   ApplicationDelegate* delegate() const { return delegate_; }
 
   // Runs applicationDidFinishLaunching, then the main run loop until terminate().
   int run();
-  // Orderly end: applicationWillTerminate, then the main run loop stops. Once only.
+  // Orderly end: applicationWillTerminate, then the main run loop stops. Once only (per
+  // delegate installed).
   void terminate(Object* sender);
   bool isTerminating() const { return terminating_; }
 
-  // To `target` when given; otherwise along the chain from `sender` (when it is a responder),
-  // then the application, then its delegate. False when nobody took it.
+  // To `target` when given (and only to it); otherwise along the chain from `sender` (when it
+  // is a responder), then the application, then its delegate. False when nobody took it.
   bool sendAction(std::string_view action, Responder* target, Object* sender);
 
  private:
@@ -44,7 +46,8 @@ class PLATFORM_API Application : public Responder {
 
 // Makes the delegate (as the program's main interface would), installs it and runs the
 // application; returns the exit status.
-PLATFORM_API int applicationMain(int argc, char** argv,
-                                 const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate);
+PLATFORM_API int applicationMain(
+    int argc, char** argv,
+    const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate);
 
 }  // namespace platform::ui

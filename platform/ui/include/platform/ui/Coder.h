@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Export.h"
 #include "platform/ui/Geometry.h"
@@ -24,6 +25,10 @@ class PLATFORM_API Coder {
   std::optional<double> number(const std::string& key) const;
   bool flag(const std::string& key) const;  // "true"/"yes"/"1"
   const std::map<std::string, std::string>& attributes() const { return attributes_; }
+
+  // "x,y,w,h" in points (spaces allowed around the numbers); none unless four finite numbers
+  // with a width and height of at least 0.
+  static std::optional<Rect> parseFrame(std::string_view text);
 
  private:
   std::string kind_;

@@ -28,7 +28,9 @@ enum class EventType : int {
 };
 
 using EventMask = std::uint64_t;
-constexpr EventMask eventMaskFor(EventType type) { return EventMask{1} << static_cast<int>(type); }
+constexpr EventMask eventMaskFor(EventType type) {
+  return EventMask{1} << static_cast<int>(type);
+}
 constexpr EventMask EventMaskLeftMouseDown = eventMaskFor(EventType::LeftMouseDown);    // 0x02
 constexpr EventMask EventMaskRightMouseDown = eventMaskFor(EventType::RightMouseDown);  // 0x08
 
@@ -48,7 +50,7 @@ class PLATFORM_API Event : public Object {
   // Watches events of the kinds in `mask` that are sent to OTHER applications; the handler runs
   // on the main thread for each. Returns the registration, or none when the backend can't watch.
   static std::shared_ptr<Object> addGlobalMonitorForEventsMatchingMask(EventMask mask,
-                                                                      MonitorHandler handler);
+                                                                       MonitorHandler handler);
   static void removeMonitor(const std::shared_ptr<Object>& monitor);
 
   // Backends: an event was sent to another application. Runs the matching monitors' handlers.

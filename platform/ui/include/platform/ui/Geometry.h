@@ -26,14 +26,20 @@ struct Rect {
   double maxX() const { return origin.x + size.width; }
   double maxY() const { return origin.y + size.height; }
   // Half-open: the far edges belong to the neighbour.
-  bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+  bool contains(Point p) const {
+    return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+  }
 };
 
 inline Rect makeRect(double x, double y, double width, double height) {
   return Rect{Point{x, y}, Size{width, height}};
 }
-inline double rectWidth(const Rect& r) { return r.size.width; }
-inline double rectHeight(const Rect& r) { return r.size.height; }
+inline double rectWidth(const Rect& r) {
+  return r.size.width;
+}
+inline double rectHeight(const Rect& r) {
+  return r.size.height;
+}
 
 // Edges of a rectangle, with the raw values of the desktop toolkit the program was designed on.
 // MinY is the edge that faces away from the status bar: a popover shown against it opens below

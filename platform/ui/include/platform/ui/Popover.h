@@ -20,17 +20,23 @@ class PLATFORM_API Popover : public Object {
   void setContentViewController(std::shared_ptr<ViewController> controller);
   const std::shared_ptr<ViewController>& contentViewController() const { return controller_; }
 
-  // Shows the popover against `edge` of `rect` (in `view`'s coordinates). Showing a shown
-  // popover moves it. Without a content controller it opens empty.
+  // Shows the popover against `edge` of `rect` (in `view`'s coordinates): loads the
+  // controller's view, makes it the window's content (the window takes the view's size), runs
+  // viewWillAppear, then lets the backend place the window (UiBackend::popoverWillShow).
+  // Showing a shown popover only moves it. Without a content controller it opens empty.
   void showRelativeToRect(Rect rect, View* view, RectEdge edge);
+  // Hides the window, tells the backend (popoverDidClose), then runs viewDidDisappear. Nothing
+  // when not shown.
   void performClose(Object* sender);
   bool isShown() const { return shown_; }
 
   // Where it was last shown (for backends and tests).
   Rect positioningRect() const { return positioningRect_; }
-  View* positioningView() const { return positioningView_; }
+  // None once the view has gone (when it was held by a shared pointer).
+  View* positioningView() const;
   RectEdge preferredEdge() const { return preferredEdge_; }
-  // The anchor rectangle in screen coordinates.
+  // The anchor rectangle in screen coordinates (through the view's window; a view in no window
+  // counts as if its top-most superview were at the screen's origin).
   Rect anchorOnScreen() const;
   Window& window() { return window_; }
 
@@ -40,6 +46,8 @@ class PLATFORM_API Popover : public Object {
   bool shown_ = false;
   Rect positioningRect_;
   View* positioningView_ = nullptr;
+  std::weak_ptr<View> positioningViewRef_;
+  bool positioningViewShared_ = false;
   RectEdge preferredEdge_ = RectEdge::MinY;
 };
 

@@ -19,18 +19,24 @@ class PLATFORM_API Slider : public Control {
   double minValue() const { return min_; }
   double maxValue() const { return max_; }
 
-  // The user moved the knob to `value` (clamped): stores it and sends the action.
+  // The user moved the knob to `value` (clamped): stores it and sends the action, also while
+  // tracking.
   void userSetValue(double value);
-  // While the user drags, programmatic values are kept aside and not shown, so a refresh in the
-  // middle of a drag doesn't undo it.
+  // While the user drags (between beginTracking and endTracking), programmatic values are
+  // dropped, not shown, so a refresh in the middle of a drag doesn't pull the knob back. They
+  // are not applied when the drag ends either: the user's value stands until the next
+  // programmatic set, which after a seek already reports the new position.
   bool isTracking() const { return tracking_; }
   void beginTracking();
   void endTracking();
 
-  // A press at a point of the track: moves the knob there as the user would.
+  // A press at a point of the track: moves the knob there as the user would (the left edge is
+  // the minimum, the right edge the maximum).
   void mouseDown(const Event& event) override;
 
  private:
+  void store(double value);
+
   double min_ = 0.0;
   double max_ = 100.0;
   double value_ = 0.0;

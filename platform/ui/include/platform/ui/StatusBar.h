@@ -31,6 +31,7 @@ class PLATFORM_API StatusBarButton : public Button {
 
 class PLATFORM_API StatusItem : public Object {
  public:
+  // Made by StatusBar::statusItemWithLength; on its own, an item is in no bar.
   StatusItem(double length, double thickness);
   ~StatusItem() override;
 
@@ -43,7 +44,8 @@ class PLATFORM_API StatusItem : public Object {
 
   // The window (strip of the bar) that holds the button; placed by the status bar.
   Window& window() { return window_; }
-  // Recomputes the button's size from its content (called by the button).
+  // Recomputes the button's size from its content (called by the button): a variable length
+  // asks UiBackend::statusButtonWidth, a fixed one keeps it; the height is the bar's thickness.
   void contentChanged();
 
  private:
@@ -53,19 +55,25 @@ class PLATFORM_API StatusItem : public Object {
   std::shared_ptr<StatusBarButton> button_;
 };
 
-// The desktop's status bar. Items are laid out from the right edge of the screen leftwards.
+// The desktop's status bar. Items are laid out from the right edge of the screen leftwards, in
+// the order they were made, at the top of the backend's screen. The bar does not own its
+// items: an item stays in the bar while its maker holds it, or until removeStatusItem.
 class PLATFORM_API StatusBar {
  public:
   static StatusBar& system();
+  // `length`: a fixed width in points, or VariableStatusItemLength (the width follows the
+  // content). The item's window is shown and the backend told (statusItemCreated).
   std::shared_ptr<StatusItem> statusItemWithLength(double length);
+  void removeStatusItem(const std::shared_ptr<StatusItem>& item);
   double thickness() const;
-  const std::vector<std::shared_ptr<StatusItem>>& items() const { return items_; }
+  // The items in the bar now, right-most first.
+  std::vector<std::shared_ptr<StatusItem>> items() const;
   // Places the items' windows again (after an item's width changed).
   void layout();
 
  private:
   StatusBar() = default;
-  std::vector<std::shared_ptr<StatusItem>> items_;
+  std::vector<std::weak_ptr<StatusItem>> items_;
 };
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Export.h"
 #include "platform/ui/Color.h"
@@ -31,6 +32,10 @@ class PLATFORM_API TextField : public Control {
 
   // A click on the label sends its action, if it has one.
   void mouseDown(const Event& event) override;
+
+  // The interface file's words: "gray", "black", "white"; "left", "center", "right".
+  static std::optional<Color> parseColor(std::string_view text);
+  static std::optional<TextAlignment> parseAlignment(std::string_view text);
 
  private:
   std::string stringValue_;

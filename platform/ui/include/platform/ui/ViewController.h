@@ -25,7 +25,8 @@ class PLATFORM_API ViewController : public Responder {
 
   const std::optional<std::string>& nibName() const { return nibName_; }
 
-  // Loads the view on first use, then runs viewDidLoad.
+  // Loads the view on first use, makes the controller the root view's next responder, then
+  // runs viewDidLoad. Never none.
   const std::shared_ptr<View>& view();
   bool isViewLoaded() const { return view_ != nullptr; }
 
@@ -55,7 +56,13 @@ class PLATFORM_API ViewController : public Responder {
   }
   static void reportOutletKindMismatch(const std::string& name);
 
+ protected:
+  // For a loadView of a subclass: the root view it made.
+  void setView(std::shared_ptr<View> view);
+
  private:
+  // Loads "<nibName>.ui" from the program's resources (platform::resourcePath) through the
+  // InterfaceLoader. A missing or broken file: a message on standard error and an empty view.
   virtual void loadView();
   std::optional<std::string> nibName_;
   std::shared_ptr<View> view_;

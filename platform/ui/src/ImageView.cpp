@@ -1,0 +1,22 @@
+#include "platform/ui/ImageView.h"
+
+#include "platform/ui/Coder.h"
+
+namespace platform::ui {
+
+ImageView::ImageView(Rect frame) : View(frame) {}
+
+ImageView::ImageView(const Coder& coder) : View(coder) {
+  if (auto name = coder.string("image")) {
+    image_ = Image::named(*name);
+  }
+}
+
+ImageView::~ImageView() = default;
+
+void ImageView::setImage(std::shared_ptr<Image> image) {
+  image_ = std::move(image);
+  notify(ViewChange::Content);
+}
+
+}  // namespace platform::ui

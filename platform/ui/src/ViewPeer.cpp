@@ -1,0 +1,7 @@
+#include "platform/ui/ViewPeer.h"
+
+namespace platform::ui {
+
+ViewPeer::~ViewPeer() = default;
+
+}  // namespace platform::ui
