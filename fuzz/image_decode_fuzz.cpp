@@ -1,0 +1,27 @@
+// Any bytes into the image decoders: no crash, no leak, and a picture only with pixels for its
+// whole size. Seed corpus: tests/url/fixtures/.
+//   image_decode_fuzz -max_total_time=60 CORPUS tests/url/fixtures
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const platform::Bytes bytes(data, data + size);
+  if (const auto image = platform::Image::fromData(bytes)) {
+    const auto expected =
+        static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()) * 4;
+    if (image->width() <= 0 || image->height() <= 0 || image->rgba().size() != expected) {
+      std::abort();
+    }
+    // Read every byte, so a buffer shorter than it claims shows up under ASan.
+    unsigned sum = 0;
+    for (const std::uint8_t byte : image->rgba()) {
+      sum += byte;
+    }
+    volatile unsigned sink = sum;
+    static_cast<void>(sink);
+  }
+  return 0;
+}
