@@ -49,6 +49,20 @@ TEST_F(SystemEventLoopTest, TimersFireInDueOrderOnTheMainThreadAndStopEndsRun) {
   EXPECT_FALSE(RunLoop::main().implementation().isRunning());
 }
 
+TEST_F(SystemEventLoopTest, AHeldUpLoopSkipsMissedFiringsInsteadOfBursting) {
+  Watchdog watchdog(10s, "a repeating timer after a stall");
+  int firings = 0;
+  auto repeating = Timer::scheduledTimer(
+      0.01, [&] { ++firings; }, true);
+  // The stall covers twenty intervals; firing them all afterwards would be a burst.
+  RunLoop::main().post([] { std::this_thread::sleep_for(200ms); });
+  auto end = Timer::scheduledTimer(
+      0.25, [] { RunLoop::main().stop(); }, false);
+  RunLoop::main().run();
+  EXPECT_GE(firings, 1);
+  EXPECT_LT(firings, 15);
+}
+
 TEST_F(SystemEventLoopTest, AWorkersPostWakesTheSleepingLoop) {
   Watchdog watchdog(10s, "a block posted from a worker");
   std::thread::id ranOn;
