@@ -45,4 +45,9 @@ class AUDRIX_API Audrix : public platform::Object {
 
   // The class itself as a sender: the object of the notifications the bridge posts.
   static platform::ObjectId classObject();
+
+  // Extension: makes the current script service's own change announcements (a player that
+  // changes track or state by itself, appears or vanishes) post the update notification with
+  // the class as sender, on the main thread. Does nothing while no service is installed.
+  static void followPlayerChanges();
 };

@@ -1,0 +1,140 @@
+// The bridge against a real player: mpv with mpv-mpris on a private bus, playing tagged files
+// made for the test. playerctl, another MPRIS client, must see what the bridge read.
+#include <cstdlib>
+#include <filesystem>
+
+#include "Audrix/Audrix.h"
+#include "MprisTestSupport.h"
+#include "MpvPlayer.h"
+#include "platform/MprisPlayer.h"
+#include "platform/NotificationCenter.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+std::optional<std::string> playerctl(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"playerctl", "--player=mpv"});
+  return outputOf(std::move(arguments));
+}
+
+std::optional<std::string> playerctlMetadata(const std::string& key) {
+  return playerctl({"metadata", key});
+}
+
+class MpvBridgeTest : public MprisBusTest {
+ protected:
+  void SetUp() override {
+    MprisBusTest::SetUp();
+    mpv = std::make_unique<MpvPlayer>(
+        std::vector<MpvPlayer::Track>{{"First Song", "The Band", 30},
+                                      {"Second Song", "Other Artist", 30},
+                                      {"Third Song", "The Band", 30}},
+        bus.folder(), startPaused());
+    service = platform::makeMprisScriptService({});
+    ASSERT_TRUE(service);
+    platform::setScriptService(service);
+    ASSERT_TRUE(titleBecomes("First Song")) << "mpv never reported its first track";
+  }
+  void TearDown() override {
+    platform::setScriptService(nullptr);
+    service.reset();
+    mpv.reset();
+  }
+  virtual bool startPaused() const { return false; }
+
+  bool titleBecomes(const std::string& title, milliseconds within = seconds(10)) {
+    return pumpUntil([&] { return Audrix::currentTrack()->title() == title; }, within);
+  }
+  bool playerctlSays(std::vector<std::string> arguments, const std::string& expected) {
+    return pumpUntil([&] { return playerctl(arguments) == expected; }, seconds(10));
+  }
+
+  std::unique_ptr<MpvPlayer> mpv;
+  std::shared_ptr<platform::ScriptService> service;
+};
+
+TEST_F(MpvBridgeTest, ReadsTheTrackAndStateAndPlayerctlAgrees) {
+  auto track = Audrix::currentTrack();
+  EXPECT_EQ(Audrix::playerState(), PlayerState::playing);
+  EXPECT_EQ(playerctl({"status"}), "Playing");
+
+  EXPECT_EQ(track->artist(), "The Band");
+  EXPECT_EQ(track->artworkUrl(), mpv->coverUrl());
+  EXPECT_EQ(playerctlMetadata("xesam:title"), track->title());
+  EXPECT_EQ(playerctlMetadata("xesam:artist"), track->artist());
+  EXPECT_EQ(playerctlMetadata("mpris:artUrl"), track->artworkUrl());
+
+  EXPECT_DOUBLE_EQ(track->duration(), 30.0);
+  EXPECT_EQ(playerctlMetadata("mpris:length"), "30000000");
+
+  const double position = track->position();
+  const auto reported = playerctl({"position"});
+  ASSERT_TRUE(reported);
+  EXPECT_GT(position, 0.0);
+  EXPECT_LT(position, 30.0);
+  // Both read a playing track, a moment apart.
+  EXPECT_NEAR(std::strtod(reported->c_str(), nullptr), position, 1.0);
+  EXPECT_NEAR(track->positionPercentage(), position / 30.0, 1.0 / 30.0);
+}
+
+TEST_F(MpvBridgeTest, PlaysPausesSkipsAndSeeks) {
+  auto track = Audrix::currentTrack();
+  Audrix::setPlayerState(PlayerState::paused);
+  EXPECT_TRUE(playerctlSays({"status"}, "Paused"));
+  EXPECT_TRUE(pumpUntil([] { return Audrix::playerState() == PlayerState::paused; }));
+  Audrix::setPlayerState(PlayerState::playing);
+  EXPECT_TRUE(playerctlSays({"status"}, "Playing"));
+
+  Audrix::playNext();
+  EXPECT_TRUE(titleBecomes("Second Song"));
+  EXPECT_EQ(track->artist(), "Other Artist");
+  EXPECT_EQ(playerctlMetadata("xesam:title"), "Second Song");
+  Audrix::playPrevious();
+  EXPECT_TRUE(titleBecomes("First Song"));
+  EXPECT_EQ(playerctlMetadata("xesam:title"), "First Song");
+
+  // Paused, so the position stays where the seek put it.
+  Audrix::setPlayerState(PlayerState::paused);
+  ASSERT_TRUE(playerctlSays({"status"}, "Paused"));
+  track->setPositionPercentage(0.5);
+  // mpv lands on the nearest point it can decode from, a little before the target.
+  EXPECT_TRUE(pumpUntil([&] { return std::abs(track->position() - 15.0) < 0.5; }))
+      << "position after seeking: " << track->position();
+  pumpFor(milliseconds(300));
+  const double position = track->position();
+  const auto reported = playerctl({"position"});
+  ASSERT_TRUE(reported);
+  EXPECT_NEAR(position, 15.0, 0.5);
+  EXPECT_NEAR(std::strtod(reported->c_str(), nullptr), position, 0.001);
+}
+
+TEST_F(MpvBridgeTest, ATrackChangedByAnotherClientIsPostedAtOnce) {
+  Audrix::followPlayerChanges();
+  int posts = 0;
+  bool fromTheBridgeOnTheMainThread = true;
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.addObserver(this, InternalNotification::key(), [&](const platform::Notification& note) {
+    ++posts;
+    fromTheBridgeOnTheMainThread = fromTheBridgeOnTheMainThread &&
+                                   note.object == Audrix::classObject() &&
+                                   platform::RunLoop::main().isMainThread();
+  });
+  pumpFor(milliseconds(200));
+  posts = 0;
+
+  ASSERT_TRUE(playerctl({"next"}));
+  // Within a fraction of the 5.0 s tick, and with nothing polling.
+  EXPECT_TRUE(pumpUntil([&] { return posts > 0; }, seconds(2)));
+  EXPECT_TRUE(fromTheBridgeOnTheMainThread);
+  EXPECT_EQ(Audrix::currentTrack()->title(), "Second Song");
+
+  posts = 0;
+  mpv->kill();
+  EXPECT_TRUE(pumpUntil([&] { return posts > 0; }, seconds(2))) << "vanishing not posted";
+  EXPECT_EQ(Audrix::currentTrack()->title(), std::nullopt);
+  center.removeObserver(this);
+}
+
+}  // namespace
