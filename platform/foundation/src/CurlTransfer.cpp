@@ -1,5 +1,7 @@
 #include "CurlTransfer.h"
 
+#include <limits>
+
 #include "CurlGlobal.h"
 
 namespace platform {
@@ -24,6 +26,16 @@ class OptionSetter {
   CURLcode code_ = CURLE_OK;
 };
 
+// libcurl reads negative limits as errors and 0 as "none"; a negative limit here means none too.
+long nonNegative(long value) {
+  return value < 0 ? 0 : value;
+}
+
+curl_off_t sizeLimit(std::size_t bytes) {
+  constexpr auto kLargest = std::numeric_limits<curl_off_t>::max();
+  return bytes > static_cast<std::uintmax_t>(kLargest) ? kLargest : static_cast<curl_off_t>(bytes);
+}
+
 }  // namespace
 
 CurlTransfer::CurlTransfer(const std::string& url, const UrlSession::Limits& limits)
@@ -39,12 +51,14 @@ CurlTransfer::CurlTransfer(const std::string& url, const UrlSession::Limits& lim
   options.set(CURLOPT_PROTOCOLS_STR, "http,https");
   options.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   options.set(CURLOPT_FOLLOWLOCATION, 1L);
-  options.set(CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-  options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-  options.set(CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-  options.set(CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-  options.set(CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSec);
-  options.set(CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSec);
+  // -1 would let libcurl follow redirects without end.
+  options.set(CURLOPT_MAXREDIRS, nonNegative(limits.maxRedirects));
+  // Refuses a declared Content-Length over the cap before the body comes; onData caps the rest.
+  options.set(CURLOPT_MAXFILESIZE_LARGE, sizeLimit(limits.maxBodyBytes));
+  options.set(CURLOPT_CONNECTTIMEOUT_MS, nonNegative(limits.connectTimeoutMs));
+  options.set(CURLOPT_TIMEOUT_MS, nonNegative(limits.totalTimeoutMs));
+  options.set(CURLOPT_LOW_SPEED_LIMIT, nonNegative(limits.lowSpeedBytesPerSec));
+  options.set(CURLOPT_LOW_SPEED_TIME, nonNegative(limits.lowSpeedTimeSec));
   // The process has other threads: no signals for time-outs.
   options.set(CURLOPT_NOSIGNAL, 1L);
   // Cancelling during a name lookup must not wait for the resolver thread.

@@ -105,6 +105,8 @@ void UrlLoader::shutdown() {
 void UrlLoader::wakeWorker() {
   if (multi_ != nullptr) {
     curl_multi_wakeup(multi_);
+  } else {
+    wake_.notify_all();
   }
 }
 
@@ -133,6 +135,9 @@ void UrlLoader::workerLoop() {
       start(std::move(task));
     }
     if (multi_ == nullptr) {
+      // Without libcurl every task has failed at once; sleep until there is more to answer.
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
       continue;
     }
     int running = 0;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -50,10 +51,11 @@ class UrlLoader : public std::enable_shared_from_this<UrlLoader> {
   CURLM* const multi_;
 
   std::mutex mutex_;
-  std::deque<Task> incoming_;   // guarded by mutex_
-  bool stopping_ = false;       // guarded by mutex_
-  bool workerRunning_ = false;  // guarded by mutex_
-  std::thread worker_;          // guarded by mutex_
+  std::condition_variable wake_;  // the wake-up when there is no multi handle to poll
+  std::deque<Task> incoming_;     // guarded by mutex_
+  bool stopping_ = false;         // guarded by mutex_
+  bool workerRunning_ = false;    // guarded by mutex_
+  std::thread worker_;            // guarded by mutex_
 
   std::map<CURL*, Transfer> transfers_;  // the worker's own
 };
