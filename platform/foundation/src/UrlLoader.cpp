@@ -193,7 +193,13 @@ void UrlLoader::collectFinishedTransfers() {
     }
     Transfer transfer = std::move(found->second);
     transfers_.erase(found);
-    deliver(transfer.completion, transfer.curl->finish(code));
+    UrlResult result;
+    try {
+      result = transfer.curl->finish(code);
+    } catch (const std::exception& exception) {
+      result = UrlResult::failure(UrlError::Code::Other, exception.what());
+    }
+    deliver(transfer.completion, std::move(result));
   }
 }
 
