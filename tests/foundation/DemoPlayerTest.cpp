@@ -22,6 +22,19 @@ constexpr double kFirst = 32.0;
 constexpr double kSecond = 27.5;
 constexpr double kCycle = 32.0 + 27.5 + 36.25;
 
+std::string percentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 class DemoPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,6 +168,15 @@ TEST_F(DemoPlayerTest, ArtworkIsAFileAddressInTheResourceFolder) {
   platform::setResourceDirectory({});
   EXPECT_EQ(first, "file:///opt/melo%20bar/share/demo/cover-1.png");
   EXPECT_EQ(second, "file:///opt/melo%20bar/share/demo/cover-2.png");
+}
+
+TEST_F(DemoPlayerTest, ArtworkAddressesFindTheCoversInTheBuiltResourceFolder) {
+  for (std::size_t i = 0; i < platform::demoPlaylist().size(); ++i) {
+    const auto url = ask(PlayerCommand::GetArtworkUrl).value_or("");
+    ASSERT_TRUE(url.starts_with("file:///")) << url;
+    EXPECT_TRUE(std::filesystem::is_regular_file(percentDecoded(url.substr(7)))) << url;
+    ask(PlayerCommand::NextTrack);
+  }
 }
 
 TEST(DemoPlaylist, EveryCoverShipsWithTheProgram) {
