@@ -110,19 +110,26 @@ TEST_F(MainDispatchTest, ReplacingTheLoopReleasesAWorkerWhoseBlockWasQueuedInIt)
 
 TEST_F(MainDispatchTest, ABlockThatStopsTheLoopStillFinishesBeforeTheWorkerReturns) {
   Watchdog watchdog(10s, "a block that stops the loop");
-  int value = 0;
-  int seen = -1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool workerReturned = false;
+  bool returnedWhileBlockRan = true;
   std::thread worker([&] {
     dispatchSyncMain([&] {
-      RunLoop::main().stop();  // the worker's stack is still in use until the block ends
-      value = 7;
+      // The worker's stack is in use until the block ends, stop() or not: give a worker that
+      // was let go too early the time to show it.
+      RunLoop::main().stop();
+      std::unique_lock lock(mutex);
+      returnedWhileBlockRan = changed.wait_for(lock, 200ms, [&] { return workerReturned; });
     });
-    seen = value;
+    std::lock_guard lock(mutex);
+    workerReturned = true;
+    changed.notify_all();
   });
   loop_->waitForPosts(1);
   loop_->runPending();
   worker.join();
-  EXPECT_EQ(seen, 7);
+  EXPECT_FALSE(returnedWhileBlockRan);
 }
 
 TEST_F(MainDispatchTest, ManyWorkersAgainstARunningSystemLoop) {
