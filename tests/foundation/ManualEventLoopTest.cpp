@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Watchdog.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -110,6 +112,26 @@ TEST_F(ManualEventLoopTest, DegenerateIntervalsStillFinish) {
   loop_.startTimer(0.0, true, [] {});  // repeats at the shortest interval, not endlessly at 0
   loop_.advance(0.01);
   EXPECT_EQ(firings_, (std::vector<Firing>{{"zero once", 0.0}, {"negative once", 0.0}}));
+}
+
+TEST_F(ManualEventLoopTest, RunServesBlocksPostedFromAnotherThreadUntilQuit) {
+  using namespace std::chrono_literals;
+  Watchdog watchdog(10s, "a manual loop's run() to be quit");
+  std::vector<int> order;
+  std::thread worker([&] {
+    std::this_thread::sleep_for(10ms);  // let run() find an empty queue and wait
+    loop_.post([&] { order.push_back(1); });
+    loop_.post([&] { order.push_back(2); });
+    loop_.post([&] {
+      EXPECT_TRUE(loop_.isRunning());
+      loop_.quit();
+    });
+  });
+  loop_.run();
+  worker.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(loop_.isRunning());
+  EXPECT_DOUBLE_EQ(loop_.now(), 0.0);  // running never moves virtual time
 }
 
 }  // namespace
