@@ -1,0 +1,118 @@
+#include <string>
+#include <vector>
+
+#include "UiTestFixture.h"
+#include "platform/Image.h"
+#include "platform/headless/Driver.h"
+#include "platform/ui/StatusBar.h"
+
+using namespace platform::ui;
+using platform::Image;
+using platform::headless::Driver;
+
+namespace {
+
+std::shared_ptr<Image> namedIcon() {
+  auto image = std::make_shared<Image>(1, 1, std::vector<std::uint8_t>(4));
+  image->setName("StatusBarButtonImage");
+  return image;
+}
+
+class StatusLineTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    item = StatusBar::system().statusItemWithLength(VariableStatusItemLength);
+  }
+  // The lines printed since the last call.
+  std::vector<std::string> takeLines() {
+    Driver::runPending();
+    std::vector<std::string> lines;
+    std::string text = statusLines.str();
+    statusLines.str("");
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+  using Lines = std::vector<std::string>;
+  std::shared_ptr<StatusItem> item;
+};
+
+struct EscapeCase {
+  const char* name;
+  std::string title;
+  std::string json;
+};
+
+class StatusLineEscapeTest : public StatusLineTest,
+                             public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(StatusLineEscapeTest, TitleIsOneValidJsonString) {
+  item->setTitle(GetParam().title);
+  EXPECT_EQ(takeLines(), Lines{"{\"title\":" + GetParam().json + ",\"image\":null}"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, StatusLineEscapeTest,
+    ::testing::Values(
+        EscapeCase{"Plain", "Artist - Title ", R"("Artist - Title ")"},
+        EscapeCase{"Quotes", "The \"Best\" - B ", R"("The \"Best\" - B ")"},
+        EscapeCase{"Backslash", "AC\\DC - T ", R"("AC\\DC - T ")"},
+        EscapeCase{"LineBreaks", "A\nB\r\tC ", R"("A\u000aB\u000d\u0009C ")"},
+        EscapeCase{"OtherControls", std::string("a\x01\x1f", 3) + std::string(1, '\0') + "b",
+                   R"("a\u0001\u001f\u0000b")"},
+        EscapeCase{"Utf8PassesThrough", "Björk - Jóga ▶︎ \xF0\x9F\x80\xA2",
+                   "\"Björk - Jóga ▶︎ \xF0\x9F\x80\xA2\""},
+        EscapeCase{"MarkupIsText", "<b>A</b> - B ", R"("<b>A</b> - B ")"},
+        // Bytes that are no UTF-8 would make the line unreadable: each becomes U+FFFD.
+        EscapeCase{"BrokenUtf8", "a\xC3(\xFF\xED\xA0\x80z",
+                   R"("a\ufffd(\ufffd\ufffd\ufffd\ufffdz")"},
+        EscapeCase{"Overlong", "\xC0\xAF", R"("\ufffd\ufffd")"},
+        EscapeCase{"TruncatedAtEnd", "ab\xE2\x96", R"("ab\ufffd\ufffd")"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST_F(StatusLineTest, OneLinePerVisibleChangeNotPerCall) {
+  EXPECT_EQ(takeLines(), Lines{});  // an empty item shows nothing new
+
+  item->setTitle("A - B ");
+  EXPECT_EQ(takeLines(), Lines{R"({"title":"A - B ","image":null})"});
+
+  // The same again, and a change that is undone before the loop runs: nothing visible.
+  item->setTitle("A - B ");
+  item->setTitle("C - D ");
+  item->setTitle("A - B ");
+  EXPECT_EQ(takeLines(), Lines{});
+
+  // The icon path of a redraw is two calls; it shows once.
+  item->setTitle(std::nullopt);
+  item->button()->setImage(namedIcon());
+  EXPECT_EQ(takeLines(), Lines{R"({"title":null,"image":"StatusBarButtonImage"})"});
+  item->setTitle(std::nullopt);
+  item->button()->setImage(namedIcon());  // another image object, the same picture name
+  EXPECT_EQ(takeLines(), Lines{});
+
+  item->setTitle("A - B ");
+  item->button()->setImage(nullptr);
+  item->setTitle("A - B ");  // a state-only redraw sets the same text again
+  EXPECT_EQ(takeLines(), Lines{R"({"title":"A - B ","image":null})"});
+  // An empty title is no title.
+  item->setTitle("");
+  EXPECT_EQ(takeLines(), Lines{R"({"title":null,"image":null})"});
+}
+
+TEST_F(StatusLineTest, PendingLineIsWrittenWhenTheItemGoesAndNothingAfterTheBackendGoes) {
+  item->setTitle("Last - Words ");
+  item.reset();
+  EXPECT_EQ(statusLines.str(), "{\"title\":\"Last - Words \",\"image\":null}\n");
+
+  auto later = StatusBar::system().statusItemWithLength(VariableStatusItemLength);
+  installUiBackend(std::make_unique<platform::headless::HeadlessBackend>());
+  later->setTitle("X - Y ");
+  Driver::runPending();
+  EXPECT_EQ(statusLines.str(), "{\"title\":\"Last - Words \",\"image\":null}\n");
+}
+
+}  // namespace
