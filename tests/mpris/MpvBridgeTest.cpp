@@ -112,28 +112,30 @@ TEST_F(MpvBridgeTest, PlaysPausesSkipsAndSeeks) {
 
 TEST_F(MpvBridgeTest, ATrackChangedByAnotherClientIsPostedAtOnce) {
   Audrix::followPlayerChanges();
+  // Reads the title on every post, as the status item does; nothing else polls.
   int posts = 0;
+  std::optional<std::string> titleSeen = "(nothing posted)";
   bool fromTheBridgeOnTheMainThread = true;
   auto& center = platform::NotificationCenter::defaultCenter();
   center.addObserver(this, InternalNotification::key(), [&](const platform::Notification& note) {
     ++posts;
+    titleSeen = Audrix::currentTrack()->title();
     fromTheBridgeOnTheMainThread = fromTheBridgeOnTheMainThread &&
                                    note.object == Audrix::classObject() &&
                                    platform::RunLoop::main().isMainThread();
   });
   pumpFor(milliseconds(200));
-  posts = 0;
 
   ASSERT_TRUE(playerctl({"next"}));
-  // Within a fraction of the 5.0 s tick, and with nothing polling.
-  EXPECT_TRUE(pumpUntil([&] { return posts > 0; }, seconds(2)));
+  // mpv may first announce the file name as title, then the tags: the posts follow both.
+  EXPECT_TRUE(pumpUntil([&] { return titleSeen == "Second Song"; }, seconds(3)))
+      << "last title seen in a post: " << titleSeen.value_or("(none)");
   EXPECT_TRUE(fromTheBridgeOnTheMainThread);
-  EXPECT_EQ(Audrix::currentTrack()->title(), "Second Song");
 
   posts = 0;
   mpv->kill();
-  EXPECT_TRUE(pumpUntil([&] { return posts > 0; }, seconds(2))) << "vanishing not posted";
-  EXPECT_EQ(Audrix::currentTrack()->title(), std::nullopt);
+  EXPECT_TRUE(pumpUntil([&] { return posts > 0 && titleSeen == std::nullopt; }, seconds(3)))
+      << "vanishing not posted";
   center.removeObserver(this);
 }
 

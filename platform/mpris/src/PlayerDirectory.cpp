@@ -31,8 +31,10 @@ Playback playbackOf(const std::string& status) {
 PlayerFilter::PlayerFilter(std::optional<std::string> playerName) {
   if (!playerName || playerName->empty())
     return;
-  std::string name = std::move(*playerName);
-  stem_ = name.rfind(kMprisPrefix, 0) == 0 ? name : kMprisPrefix + name;
+  const std::string_view prefix = kMprisPrefix;
+  std::string stem = playerName->starts_with(prefix) ? std::string() : std::string(prefix);
+  stem += *playerName;
+  stem_ = std::move(stem);
 }
 
 bool PlayerFilter::matches(const std::string& busName) const {
