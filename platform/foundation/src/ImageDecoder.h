@@ -9,13 +9,12 @@
 namespace platform {
 
 // Pictures larger than this are refused before any pixel memory is taken: a few hundred bytes
-// of PNG can claim gigabytes of pixels. Album art is rarely above 3000 x 3000.
-constexpr int kMaxImageSide = 8192;
-constexpr std::uint64_t kMaxImagePixels = 64ull * 1024ull * 1024ull;
+// of PNG can claim gigabytes of pixels. 8192 x 8192 (64 Mpixel, 256 MB of RGBA) is far above
+// any album art, which is rarely over 3000 x 3000.
+constexpr std::uint32_t kMaxImageSide = 8192;
 
-inline bool withinImageLimits(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-         width * height <= kMaxImagePixels;
+inline bool withinImageLimits(std::uint32_t width, std::uint32_t height) {
+  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
 
 bool looksLikePng(const std::uint8_t* data, std::size_t size);
