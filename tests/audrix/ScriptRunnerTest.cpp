@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -86,8 +85,12 @@ class StandInProgram {
 
   std::string path() const { return (dir_ / "osascript").string(); }
   std::string recorded(const char* what) const {
-    std::ifstream in(dir_ / what);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ifstream in(dir_ / what, std::ios::binary);
+    std::string text;
+    for (char c; in.get(c);) {
+      text += c;
+    }
+    return text;
   }
 
  private:
