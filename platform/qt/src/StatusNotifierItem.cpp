@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* busName = "org.freedesktop.DBus";
 constexpr const char* busPath = "/org/freedesktop/DBus";
+// The conventional well-known name ends in the process id and the item's number.
+int itemsMade = 0;
 
 }  // namespace
 
@@ -35,7 +37,8 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
     : item_(item),
       bus_(bus),
       actions_(std::move(actions)),
-      serviceName_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1") {
+      serviceName_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(++itemsMade)) {
   auto& connection = bus_.connection();
   try {
     connection.requestName(serviceName_);

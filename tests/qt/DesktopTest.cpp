@@ -1,0 +1,360 @@
+// The desktop backend under a virtual X display, driven like a user with xdotool: the status
+// item's own window, the popover under its anchor, presses in another application, the
+// panel's widgets and the hover buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+#include "ButtonWidget.h"
+#include "ChildProcess.h"
+#include "DesktopSession.h"
+#include "DesktopStage.h"
+#include "FallbackStatusWindow.h"
+#include "ImageWidget.h"
+#include "LabelWidget.h"
+#include "PanelWindow.h"
+#include "SliderWidget.h"
+#include "Watchdog.h"
+#include "WidgetPeers.h"
+#include "platform/ui/Backend.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::qt::FallbackStatusWindow;
+using platform::qt::QtUiBackend;
+using platform::ui::Rect;
+
+QWidget* visibleTopLevel(const char* title) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->windowTitle() == QLatin1String(title)) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+QRect onScreen(const QWidget& widget) {
+  return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+// Moves the X pointer to the middle of a widget (or a point of it) and optionally clicks.
+bool pointAt(const QWidget& widget, QPointF fraction = {0.5, 0.5}) {
+  const QRect area = onScreen(widget);
+  const int x = area.x() + static_cast<int>(area.width() * fraction.x());
+  const int y = area.y() + static_cast<int>(area.height() * fraction.y());
+  return xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+// Pixels of the screen (as the X server has them) inside a rectangle that are far from the
+// background colour.
+int inkPixels(const QRect& area, const QColor& background) {
+  const QImage shot = QGuiApplication::primaryScreen()
+                          ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                          .toImage();
+  int ink = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      const int distance = std::abs(c.red() - background.red()) +
+                           std::abs(c.green() - background.green()) +
+                           std::abs(c.blue() - background.blue());
+      ink += distance > 120 ? 1 : 0;
+    }
+  }
+  return ink;
+}
+
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& row) {
+  return row.param.name;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session_.display().ready());
+    stage_ = std::make_unique<DesktopStage>();
+    stage_->showTitle("Artist - Title ");
+    ASSERT_TRUE(pumpUntil([] { return visibleTopLevel(FallbackStatusWindow::windowTitle); }))
+        << "no status item window";
+  }
+
+  QWidget& statusWindow() { return *visibleTopLevel(FallbackStatusWindow::windowTitle); }
+  platform::qt::PanelWindow* panel() { return QtUiBackend::panelOf(stage_->popover()); }
+  bool panelVisible() { return panel() && panel()->isVisible(); }
+  bool open() {
+    stage_->button().performClick();
+    return pumpUntil([this] { return panelVisible(); });
+  }
+  template <class Widget>
+  Widget& widgetFor(platform::ui::View* view) {
+    auto* widget = dynamic_cast<Widget*>(platform::qt::widgetOf(*view));
+    EXPECT_NE(widget, nullptr);
+    return *widget;
+  }
+
+  Watchdog watchdog_{60s, "the desktop under Xvfb"};
+  DesktopSession& session_ = DesktopSession::shared();
+  std::unique_ptr<DesktopStage> stage_;
+};
+
+struct StatusContent {
+  const char* name;
+  std::string title;
+  int iconPixels;  // 0: no icon
+  double iconScale;
+};
+
+class StatusWindowTest : public DesktopTest, public ::testing::WithParamInterface<StatusContent> {};
+
+TEST_P(StatusWindowTest, SitsAtTheTopRightAsWideAsItsContentAndDrawsIt) {
+  const StatusContent& row = GetParam();
+  std::shared_ptr<platform::Image> icon;
+  if (row.iconPixels > 0) {
+    icon = solidImage(row.iconPixels, row.iconPixels, 0, 0, 0, row.iconScale);
+    stage_->showIcon(icon);
+  } else {
+    stage_->showTitle(row.title);
+  }
+  const double expected = session_.backend().statusButtonWidth(row.title, icon.get());
+  const QFontMetricsF metrics(QApplication::font());
+  const double content = row.iconPixels > 0
+                             ? row.iconPixels / row.iconScale
+                             : metrics.horizontalAdvance(QString::fromStdString(row.title));
+  EXPECT_NEAR(expected, content + 16.0, 1.0);
+  ASSERT_TRUE(pumpUntil([&] { return statusWindow().width() == qRound(expected); }));
+
+  // The model's button has the width the window shows, so the anchor lies under the item.
+  EXPECT_DOUBLE_EQ(stage_->button().frame().size.width, expected);
+  const QRect shown = onScreen(statusWindow());
+  const Rect screen = session_.backend().screenFrame();
+  EXPECT_EQ(shown.top(), 0);
+  EXPECT_EQ(shown.x() + shown.width(), static_cast<int>(screen.maxX()));
+  EXPECT_EQ(shown.height(), qRound(session_.backend().statusBarThickness()));
+
+  pumpFor(200ms);
+  const int ink = inkPixels(shown, statusWindow().palette().color(QPalette::Window));
+  if (row.iconPixels > 0) {
+    // The template icon is drawn whole, in the bar's ink.
+    const int points = static_cast<int>(row.iconPixels / row.iconScale);
+    EXPECT_NEAR(ink, points * points, points * points / 10);
+  } else {
+    EXPECT_GT(ink, 40) << "no text drawn on the screen";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, StatusWindowTest,
+    ::testing::Values(StatusContent{"Text", "Artist - Title ", 0, 1.0},
+                      StatusContent{"LongText", "Somebody With A Long Name - A Longer Title ", 0,
+                                    1.0},
+                      StatusContent{"Icon", "", 18, 1.0},
+                      StatusContent{"HighResolutionIcon", "", 36, 2.0}),
+    rowName<StatusContent>);
+
+TEST_F(DesktopTest, ClickOnTheItemOpensThePanelUnderTheAnchorAndASecondClickClosesIt) {
+  ASSERT_TRUE(pointAt(statusWindow()));
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(pumpUntil([this] { return panelVisible(); })) << "the click opened nothing";
+
+  const Rect anchor = stage_->anchorOnScreen();
+  const QRect shown = onScreen(*panel());
+  EXPECT_EQ(shown.size(), QSize(300, 400));
+  EXPECT_EQ(shown.top(), qRound(anchor.maxY() + 4.0)) << "not under the anchor";
+  EXPECT_LE(shown.left(), anchor.minX());
+  EXPECT_GE(shown.right() + 1, anchor.maxX());
+  EXPECT_EQ(stage_->panel().appearances, 1);
+
+  ASSERT_TRUE(pointAt(statusWindow()));
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(pumpUntil([this] { return !panelVisible(); })) << "the second click didn't close";
+  EXPECT_FALSE(stage_->popover().isShown());
+  // The item's own window is no other application: the monitor never saw these presses, or
+  // the second one would have closed the panel and the toggle opened it again.
+  EXPECT_EQ(stage_->monitorCalls(), 0);
+  EXPECT_EQ(stage_->shellActions, (std::vector<std::string>{"togglePopover:", "togglePopover:"}));
+  EXPECT_EQ(stage_->panel().disappearances, 1);
+}
+
+struct OutsidePress {
+  const char* name;
+  int button;
+  bool closes;
+};
+
+class OutsidePressTest : public DesktopTest, public ::testing::WithParamInterface<OutsidePress> {};
+
+TEST_P(OutsidePressTest, ReachesTheOtherWindowAndClosesThePanelForLeftAndRight) {
+  ChildProcess target({PRESS_TARGET, "100", "300", "200", "150"}, ChildProcess::Output::Capture);
+  auto ready = target.readLine(10s);
+  ASSERT_TRUE(ready && ready->rfind("ready", 0) == 0) << "the other window didn't come up";
+  ASSERT_TRUE(open());
+
+  ASSERT_TRUE(xdotool("mousemove 150 350 click " + std::to_string(GetParam().button)));
+  auto press = target.readLine(10s);
+  ASSERT_TRUE(press.has_value()) << "the press didn't reach the other window";
+  EXPECT_EQ(*press, "press " + std::to_string(GetParam().button) + " 150 350");
+  if (GetParam().closes) {
+    EXPECT_TRUE(pumpUntil([this] { return !stage_->popover().isShown(); }));
+    EXPECT_FALSE(panelVisible());
+  } else {
+    pumpFor(300ms);
+    EXPECT_TRUE(stage_->popover().isShown());
+    EXPECT_EQ(stage_->monitorCalls(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, OutsidePressTest,
+                         ::testing::Values(OutsidePress{"Left", 1, true},
+                                           OutsidePress{"Right", 3, true},
+                                           OutsidePress{"Middle", 2, false}),
+                         rowName<OutsidePress>);
+
+TEST_F(DesktopTest, PressesInsideThePanelAreNoOtherApplicationsAndItsButtonsWork) {
+  ASSERT_TRUE(open());
+  auto& play = widgetFor<QPushButton>(stage_->panel().playButton);
+  ASSERT_TRUE(pointAt(play));
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(pumpUntil([this] { return !stage_->panel().actions.empty(); }));
+  EXPECT_EQ(stage_->panel().actions, (std::vector<std::string>{"play:"}));
+
+  // A transparent hover button still takes its click.
+  auto& next = widgetFor<QPushButton>(stage_->panel().hoverButton);
+  ASSERT_TRUE(pointAt(next));
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(pumpUntil([this] { return stage_->panel().actions.size() == 2; }));
+  EXPECT_EQ(stage_->panel().actions.back(), "next:");
+
+  // A click on a label with an action sends it.
+  QWidget* right = nullptr;
+  for (const auto& view : stage_->panel().view()->subviews()) {
+    if (view->identifier() == "right")
+      right = platform::qt::widgetOf(*view);
+  }
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(pointAt(*right));
+  ASSERT_TRUE(xdotool("click 1"));
+  ASSERT_TRUE(pumpUntil([this] { return stage_->panel().actions.size() == 3; }));
+  EXPECT_EQ(stage_->panel().actions.back(), "toggleRightTime:");
+  EXPECT_TRUE(stage_->popover().isShown());
+  EXPECT_EQ(stage_->monitorCalls(), 0);
+}
+
+TEST_F(DesktopTest, PanelShowsThePlayersTextsAsPlainTextInTheirColours) {
+  ASSERT_TRUE(open());
+  auto* artist = stage_->panel().artistLabel;
+  auto* title = stage_->panel().titleLabel;
+  artist->setStringValue("<b>x</b> & y");
+  artist->setTextColor(std::nullopt);
+  title->setStringValue("Title");
+  title->setTextColor(platform::ui::Color::gray());
+  pumpFor(50ms);
+
+  auto& artistWidget = widgetFor<platform::qt::LabelWidget>(artist);
+  EXPECT_EQ(artistWidget.textFormat(), Qt::PlainText);
+  EXPECT_EQ(artistWidget.text(), QStringLiteral("<b>x</b> & y"));
+  EXPECT_TRUE(artistWidget.font().bold());
+  EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText),
+            panel()->palette().color(QPalette::WindowText));
+  auto& titleWidget = widgetFor<platform::qt::LabelWidget>(title);
+  EXPECT_EQ(titleWidget.palette().color(QPalette::WindowText).rgb(), qRgb(128, 128, 128));
+
+  // Too long for its label: cut with an ellipsis, the whole text in the tool tip.
+  const std::string longTitle(200, 'w');
+  title->setStringValue(longTitle);
+  EXPECT_TRUE(titleWidget.text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(titleWidget.toolTip(), QString::fromStdString(longTitle));
+
+  // An ampersand in a button's title is shown, not taken for a shortcut.
+  stage_->panel().playButton->setTitle("A&B");
+  EXPECT_EQ(widgetFor<QPushButton>(stage_->panel().playButton).text(), QStringLiteral("A&&B"));
+}
+
+TEST_F(DesktopTest, ArtworkIsScaledToFitKeepingItsProportions) {
+  ASSERT_TRUE(open());
+  auto* artwork = stage_->panel().artwork;
+  auto& widget = widgetFor<platform::qt::ImageWidget>(artwork);
+  struct Row {
+    int width, height;
+    QRectF drawn;
+  } rows[] = {{400, 200, QRectF(0, 45, 180, 90)},
+              {90, 180, QRectF(45, 0, 90, 180)},
+              {60, 60, QRectF(0, 0, 180, 180)}};
+  for (const Row& row : rows) {
+    artwork->setImage(solidImage(row.width, row.height, 200, 40, 40));
+    EXPECT_EQ(widget.pictureRect(), row.drawn) << row.width << "x" << row.height;
+  }
+  artwork->setImage(nullptr);
+  EXPECT_TRUE(widget.picture().isNull());
+  EXPECT_TRUE(widget.pictureRect().isNull());
+}
+
+TEST_F(DesktopTest, SliderValuesFromCodeFireNothingAndARefreshCantUndoADrag) {
+  ASSERT_TRUE(open());
+  auto* slider = stage_->panel().positionSlider;
+  auto& widget = widgetFor<platform::qt::SliderWidget>(slider);
+  slider->setDoubleValue(37.0);
+  EXPECT_EQ(widget.value(), 370);
+  EXPECT_TRUE(stage_->panel().seeks.empty());
+
+  // Press at 20 %, drag to 70 %, a refresh arrives in the middle, let go.
+  const QRect track = onScreen(widget);
+  const int y = track.center().y();
+  const auto at = [&](double fraction) {
+    return std::to_string(track.x() + static_cast<int>(track.width() * fraction));
+  };
+  ASSERT_TRUE(xdotool("mousemove " + at(0.2) + " " + std::to_string(y) + " mousedown 1"));
+  ASSERT_TRUE(pumpUntil([&] { return widget.isSliderDown(); }));
+  ASSERT_TRUE(xdotool("mousemove " + at(0.45) + " " + std::to_string(y) + " mousemove " + at(0.7) +
+                      " " + std::to_string(y)));
+  ASSERT_TRUE(pumpUntil([&] { return widget.value() > 600; }));
+  slider->setDoubleValue(10.0);
+  pumpFor(50ms);
+  EXPECT_GT(widget.value(), 600) << "the refresh moved the knob under the user's hand";
+  EXPECT_TRUE(stage_->panel().seeks.empty()) << "seeked before the user let go";
+  ASSERT_TRUE(xdotool("mouseup 1"));
+  ASSERT_TRUE(pumpUntil([&] { return !stage_->panel().seeks.empty(); }));
+  ASSERT_EQ(stage_->panel().seeks.size(), 1u);
+  EXPECT_NEAR(stage_->panel().seeks[0], 70.0, 3.0);
+  EXPECT_NEAR(slider->doubleValue(), 70.0, 3.0);
+  EXPECT_FALSE(slider->isTracking());
+}
+
+TEST_F(DesktopTest, HoverButtonAppearsUnderThePointerWhileAnotherApplicationIsActive) {
+  ASSERT_TRUE(open());
+  // Another application takes the focus after the panel has opened.
+  ChildProcess other({PRESS_TARGET, "20", "600", "200", "100", "--focus"},
+                     ChildProcess::Output::Capture);
+  ASSERT_TRUE(other.readLine(10s).has_value());
+  ASSERT_TRUE(pumpUntil([] { return QApplication::activeWindow() == nullptr; }))
+      << "the other application didn't become the active one";
+  auto* hover = stage_->panel().hoverButton;
+  QWidget& widget = widgetFor<QPushButton>(hover);
+  const auto opacity = [&] {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+  };
+  EXPECT_EQ(hover->alphaValue(), 0.0);
+  EXPECT_EQ(opacity(), 0.0);
+  EXPECT_TRUE(widget.isVisible()) << "transparent, not hidden";
+
+  struct Step {
+    QPointF where;  // in the button, or outside it when beyond 0..1
+    double alpha;
+  } steps[] = {{{0.5, 0.5}, 1.0}, {{0.5, 3.0}, 0.0}, {{0.2, 0.8}, 1.0}, {{-2.0, 0.5}, 0.0}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(pointAt(widget, step.where));
+    EXPECT_TRUE(pumpUntil([&] { return hover->alphaValue() == step.alpha; }))
+        << "at " << step.where.x() << "," << step.where.y();
+    EXPECT_EQ(opacity(), step.alpha);
+  }
+  EXPECT_EQ(QApplication::activeWindow(), nullptr) << "the pointer took the focus away";
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The status item on a desktop panel: a StatusNotifierItem registered with a watcher and host
+// of the tests' own (sni_host.py) on a private session bus, the item's program under Xvfb.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+
+#include "ChildProcess.h"
+#include "DesktopSession.h"
+#include "DesktopStage.h"
+#include "FallbackStatusWindow.h"
+#include "PanelWindow.h"
+#include "PrivateSessionBus.h"
+#include "Watchdog.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::qt::QtUiBackend;
+
+// The host's report lines, read while Qt's events keep running (the item answers the host
+// from Qt's loop, so the test must never just block on the host).
+class Host {
+ public:
+  explicit Host(const std::string& fifo)
+      : fifo_(fifo),
+        process_({"/usr/bin/python3", SNI_HOST, fifo}, ChildProcess::Output::Capture) {}
+
+  // The next line that contains `text`; none when `limit` passes.
+  std::optional<std::string> waitFor(const std::string& text,
+                                     std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto line = process_.readLine(10ms)) {
+        if (line->find(text) != std::string::npos)
+          return line;
+        continue;
+      }
+      pumpFor(10ms);
+    }
+    return std::nullopt;
+  }
+
+  // Follows the label as the host learns it (read after registration, then by signal) until it
+  // reads `expected`; false when `limit` passes first.
+  bool labelBecomes(const std::string& expected, std::chrono::milliseconds limit = 10s) {
+    const std::string read = R"({"event": "label", "label": ")" + expected + "\"}";
+    const std::string signalled = R"({"event": "newLabel", "label": ")" + expected + "\"}";
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto line = process_.readLine(10ms);
+      if (!line) {
+        pumpFor(10ms);
+      } else if (*line == read || *line == signalled) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void command(const std::string& line) {
+    const int fd = ::open(fifo_.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string text = line + "\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  }
+
+ private:
+  std::string fifo_;
+  ChildProcess process_;
+};
+
+class StatusNotifierItemTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bus_ = new PrivateSessionBus;
+    fifo_ = bus_->folder() + "/host-commands";
+    ::mkfifo(fifo_.c_str(), 0600);
+    host_ = new Host(fifo_);
+    ASSERT_TRUE(host_->waitFor("\"watching\"").has_value()) << "the test host didn't start";
+    // The backend connects to the bus that has the watcher.
+    DesktopSession::shared(QtUiBackend::StatusHost::Automatic);
+  }
+  static void TearDownTestSuite() {
+    delete host_;
+    DesktopSession::tearDown();
+    delete bus_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(bus_->ready());
+    ASSERT_TRUE(DesktopSession::shared().display().ready());
+  }
+
+  Watchdog watchdog_{60s, "the StatusNotifierItem and its host"};
+  static inline PrivateSessionBus* bus_ = nullptr;
+  static inline std::string fifo_;
+  static inline Host* host_ = nullptr;
+};
+
+TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensThePanel) {
+  DesktopStage stage;
+  stage.showTitle("Artist - Title ");
+  ASSERT_TRUE(host_->waitFor("\"registered\"").has_value()) << "the item never registered";
+  EXPECT_TRUE(host_->labelBecomes("Artist - Title "));
+  EXPECT_TRUE(DesktopSession::shared().backend().usesStatusNotifierItem());
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(widget->isVisible() && dynamic_cast<platform::qt::FallbackStatusWindow*>(widget))
+        << "a window of our own besides the panel's item";
+  }
+
+  // The label follows the title, and the tool tip carries it for icon-only panels.
+  stage.showTitle("Another Artist - Another Title ");
+  EXPECT_TRUE(host_->labelBecomes("Another Artist - Another Title "));
+  host_->command("get XAyatanaLabel");
+  auto label = host_->waitFor("\"XAyatanaLabel\"");
+  ASSERT_TRUE(label.has_value());
+  EXPECT_EQ(
+      *label,
+      R"({"event": "property", "name": "XAyatanaLabel", "value": "Another Artist - Another Title "})");
+  host_->command("get ToolTip");
+  auto tip = host_->waitFor("\"ToolTip\"");
+  ASSERT_TRUE(tip.has_value());
+  EXPECT_NE(tip->find("Another Artist - Another Title "), std::string::npos) << *tip;
+  host_->command("get IconPixmap");
+  auto icon = host_->waitFor("\"IconPixmap\"");
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->find("\"value\": []"), std::string::npos) << "no icon for icon-only panels";
+
+  // Activate at the item's place on a top bar: the panel opens under it.
+  host_->command("activate 640 12");
+  ASSERT_TRUE(host_->waitFor("\"Activate\"").has_value());
+  ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); })) << "Activate opened nothing";
+  auto* panel = QtUiBackend::panelOf(stage.popover());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+  const QRect shown(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+  EXPECT_NEAR(shown.center().x(), 640, 2);
+  EXPECT_GT(shown.top(), 12);
+  EXPECT_LT(shown.top(), 60);
+
+  host_->command("activate 640 12");
+  ASSERT_TRUE(pumpUntil([&] { return !stage.popover().isShown(); })) << "a second Activate";
+}
+
+TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuitAndMiddleClickTogglesPlay) {
+  DesktopStage stage;
+  stage.showTitle("Artist - Title ");
+  ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
+  host_->command("menu");
+  auto menu = host_->waitFor("\"menu\"");
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(*menu, R"({"event": "menu", "entries": [[1, "Now Playing"], [2, "Quit"]]})");
+
+  // "Now Playing" opens the panel, and a second time leaves it open.
+  for (int i = 0; i < 2; ++i) {
+    host_->command("click 1");
+    ASSERT_TRUE(host_->waitFor("\"Event\"").has_value());
+    ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); }));
+    pumpFor(100ms);
+    EXPECT_TRUE(stage.popover().isShown());
+  }
+
+  host_->command("secondary 0 0");
+  ASSERT_TRUE(host_->waitFor("\"SecondaryActivate\"").has_value());
+  ASSERT_TRUE(pumpUntil([&] { return stage.shellActions.size() == 2; }));
+  EXPECT_EQ(stage.shellActions.back(), "togglePlay:");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""A StatusNotifierWatcher and host of the tests' own, on the session bus of the environment.
+
+It takes the watcher's name, accepts item registrations, and reports on standard output, one
+JSON object a line: {"event": "registered", "service": ...}, the item's label as read after
+registration ({"event": "label", ...}), every XAyatanaNewLabel signal ({"event": "newLabel",
+...}) and the answers to the commands it reads, one a line, from the FIFO named on its command
+line:
+    activate X Y | secondary X Y | get PROPERTY | menu | click ID
+"""
+import json
+import os
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+
+def say(**fields):
+    print(json.dumps(fields), flush=True)
+
+
+def plain(value):
+    """D-Bus values as JSON ones."""
+    if isinstance(value, (dbus.Array, list)):
+        return [plain(v) for v in value]
+    if isinstance(value, (dbus.Struct, tuple)):
+        return [plain(v) for v in value]
+    if isinstance(value, dbus.Dictionary):
+        return {str(k): plain(v) for k, v in value.items()}
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, (dbus.Byte, dbus.Int32, dbus.UInt32, dbus.Int64, dbus.UInt64)):
+        return int(value)
+    if isinstance(value, (dbus.String, dbus.ObjectPath)):
+        return str(value)
+    return value
+
+
+class Watcher(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/StatusNotifierWatcher")
+        self.bus = bus
+        self.items = []
+
+    @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender=None):
+        # The item may give its bus name or an object path (then the sender is the bus name).
+        name = service if not service.startswith("/") else sender
+        path = service if service.startswith("/") else "/StatusNotifierItem"
+        self.items.append((name, path))
+        say(event="registered", service=str(service), sender=str(sender))
+        self.StatusNotifierItemRegistered(service)
+        # Read it afterwards, as hosts do: never while the item waits for our reply.
+        GLib.idle_add(self.read_item, name, path)
+
+    @dbus.service.method(WATCHER, in_signature="s", out_signature="")
+    def RegisterStatusNotifierHost(self, service):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemRegistered(self, service):
+        pass
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, prop):
+        return self.GetAll(interface)[prop]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {
+            "RegisteredStatusNotifierItems": dbus.Array(
+                [n + p for n, p in self.items], signature="s"),
+            "IsStatusNotifierHostRegistered": True,
+            "ProtocolVersion": dbus.Int32(0),
+        }
+
+    def item(self):
+        name, path = self.items[-1]
+        return self.bus.get_object(name, path)
+
+    def read_item(self, name, path):
+        item = self.bus.get_object(name, path)
+        label = item.Get(ITEM_INTERFACE, "XAyatanaLabel", dbus_interface=dbus.PROPERTIES_IFACE)
+        say(event="label", label=str(label))
+        return False
+
+    def command(self, line):
+        words = line.split()
+        if not words or not self.items:
+            say(event="error", message="no item" if words else "empty command")
+            return
+        item = self.item()
+        verb = words[0]
+        if verb in ("activate", "secondary"):
+            method = "Activate" if verb == "activate" else "SecondaryActivate"
+            item.get_dbus_method(method, ITEM_INTERFACE)(
+                dbus.Int32(int(words[1])), dbus.Int32(int(words[2])))
+            say(event="reply", method=method)
+        elif verb == "get":
+            value = item.Get(ITEM_INTERFACE, words[1], dbus_interface=dbus.PROPERTIES_IFACE)
+            say(event="property", name=words[1], value=plain(value))
+        elif verb == "menu":
+            path = item.Get(ITEM_INTERFACE, "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
+            menu = self.bus.get_object(self.items[-1][0], path)
+            revision, layout = menu.GetLayout(
+                dbus.Int32(0), dbus.Int32(-1), dbus.Array([], signature="s"),
+                dbus_interface="com.canonical.dbusmenu")
+            entries = [[int(child[0]), str(child[1].get("label", ""))] for child in layout[2]]
+            say(event="menu", entries=entries)
+        elif verb == "click":
+            path = item.Get(ITEM_INTERFACE, "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
+            menu = self.bus.get_object(self.items[-1][0], path)
+            menu.Event(dbus.Int32(int(words[1])), "clicked", dbus.Int32(0, variant_level=1),
+                       dbus.UInt32(0), dbus_interface="com.canonical.dbusmenu")
+            say(event="reply", method="Event")
+        else:
+            say(event="error", message="unknown command " + verb)
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    watcher = Watcher(bus)
+    bus.add_signal_receiver(
+        lambda label, guide: say(event="newLabel", label=str(label)),
+        signal_name="XAyatanaNewLabel", dbus_interface=ITEM_INTERFACE)
+    # A call answered by the bus: the match rule above is in place once it returns.
+    bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").GetId(
+        dbus_interface="org.freedesktop.DBus")
+    name = dbus.service.BusName(WATCHER, bus)  # held: the name goes with the object
+    # Read-write, so the FIFO never reports end of input while no writer has it open.
+    fifo = os.open(sys.argv[1], os.O_RDWR | os.O_NONBLOCK)
+    pending = [b""]
+
+    def readable(fd, condition):
+        pending[0] += os.read(fd, 4096)
+        while b"\n" in pending[0]:
+            line, pending[0] = pending[0].split(b"\n", 1)
+            try:
+                watcher.command(line.decode())
+            except dbus.DBusException as error:
+                say(event="error", message=str(error))
+        return True
+
+    GLib.io_add_watch(fifo, GLib.IO_IN, readable)
+    say(event="watching")
+    GLib.MainLoop().run()
+    del name
+
+
+if __name__ == "__main__":
+    main()
