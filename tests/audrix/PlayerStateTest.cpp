@@ -122,3 +122,26 @@ TEST(AudrixClass, TheClassIsOneStableSenderApartFromInstances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerStateTest, FollowingPlayerChangesPostsEachAnnouncementFromTheClass) {
+  NotificationRecorder posts(InternalNotification::key());
+  player().announceChange();
+  EXPECT_TRUE(posts.senders().empty()) << "nothing is followed before it is asked for";
+
+  Audrix::followPlayerChanges();
+  player().announceChange();
+  player().announceChange();
+  EXPECT_EQ(posts.senders(),
+            (std::vector<platform::ObjectId>{Audrix::classObject(), Audrix::classObject()}));
+  EXPECT_TRUE(commands().empty()) << "an announcement is passed on without asking the player";
+  player().setChangeHandler({});
+}
+
+TEST(PlayerChangesWithoutService, FollowingDoesNothing) {
+  ScopedScriptService<platform::ScriptService> none{nullptr};
+  Audrix::followPlayerChanges();
+}
+
+}  // namespace

@@ -69,6 +69,23 @@ class RecordingScriptService : public platform::ScriptService {
     observer_ = std::move(observer);
   }
 
+  // Keeps the handler, so that a test can announce a change as a player would.
+  void setChangeHandler(std::function<void()> handler) override {
+    std::lock_guard lock(mutex_);
+    changeHandler_ = std::move(handler);
+  }
+  // Calls the change handler (if any) on the calling thread, outside the service's lock.
+  void announceChange() {
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = changeHandler_;
+    }
+    if (handler) {
+      handler();
+    }
+  }
+
   // Every script text, in order.
   std::vector<std::string> scripts() const {
     std::lock_guard lock(mutex_);
@@ -136,6 +153,7 @@ class RecordingScriptService : public platform::ScriptService {
   platform::ScriptOutcome defaultOutcome_ = platform::ScriptOutcome::noText();
   bool running_ = true;
   std::function<void(const std::string&)> observer_;
+  std::function<void()> changeHandler_;
   std::vector<std::string> scripts_;
   std::vector<std::string> commands_;
   std::vector<std::string> playerCommands_;
