@@ -221,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Panel.ui:2: a slider's min must be below its max"},
         BadFile{"BadActionName", "view\nbutton action=\"go left\"\n",
                 "Panel.ui:2: attribute action=\"go left\" is not a message name"},
+        BadFile{"ImageOutsideTheResources", "view\nimageview image=../../etc/passwd\n",
+                "Panel.ui:2: attribute image=\"../../etc/passwd\" is not a resource name"},
         BadFile{"UnknownParent", "view\nlabel parent=box\n",
                 "Panel.ui:2: parent \"box\" is not the id of an earlier control"},
         BadFile{"RootWithParent", "view id=a parent=a\n",

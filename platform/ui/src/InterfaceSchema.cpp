@@ -12,7 +12,19 @@ namespace platform::ui {
 
 namespace {
 
-enum class ValueForm { Text, Name, Message, Frame, Unit, Positive, Number, Flag, Color, Align };
+enum class ValueForm {
+  Text,
+  Name,
+  Message,
+  Resource,
+  Frame,
+  Unit,
+  Positive,
+  Number,
+  Flag,
+  Color,
+  Align
+};
 
 struct AttributeRule {
   std::string_view key;
@@ -39,7 +51,7 @@ constexpr std::array controlRules{
 const KindRule* findKind(const std::string& kind) {
   static const std::array<KindRule, 5> kinds{{
       {"view", false, {}},
-      {"button", true, {{"title", ValueForm::Text}, {"image", ValueForm::Text}}},
+      {"button", true, {{"title", ValueForm::Text}, {"image", ValueForm::Resource}}},
       {"label",
        true,
        {{"text", ValueForm::Text},
@@ -50,7 +62,7 @@ const KindRule* findKind(const std::string& kind) {
       {"slider",
        true,
        {{"min", ValueForm::Number}, {"max", ValueForm::Number}, {"value", ValueForm::Number}}},
-      {"imageview", false, {{"image", ValueForm::Text}}},
+      {"imageview", false, {{"image", ValueForm::Resource}}},
   }};
   for (const auto& rule : kinds) {
     if (rule.kind == kind) {
@@ -96,6 +108,35 @@ bool isName(std::string_view text, bool allowColons) {
   return true;
 }
 
+// A resource's name: path components of letters, digits, "_", "-" and ".", never "." or ".."
+// alone, so that a name can't reach outside the resource folder.
+bool isResourceName(std::string_view text) {
+  if (text.empty()) {
+    return false;
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t slash = text.find('/', start);
+    const std::string_view part = text.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") {
+      return false;
+    }
+    for (const char c : part) {
+      const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+      if (!allowed) {
+        return false;
+      }
+    }
+    if (slash == std::string_view::npos) {
+      break;
+    }
+    start = slash + 1;
+  }
+  return true;
+}
+
 std::optional<std::string> checkValue(ValueForm form, const std::string& key,
                                       const std::string& value) {
   const Coder probe("", {{"v", value}});
@@ -110,6 +151,8 @@ std::optional<std::string> checkValue(ValueForm form, const std::string& key,
       return isName(value, false) ? std::nullopt : std::optional(bad("a name"));
     case ValueForm::Message:
       return isName(value, true) ? std::nullopt : std::optional(bad("a message name"));
+    case ValueForm::Resource:
+      return isResourceName(value) ? std::nullopt : std::optional(bad("a resource name"));
     case ValueForm::Frame:
       return Coder::parseFrame(value) ? std::nullopt
                                       : std::optional(bad("a frame \"x,y,width,height\""));

@@ -38,7 +38,8 @@ class ViewController;
 // NAME: a letter or _, then letters, digits, _. MESSAGE: a NAME that may hold colons
 // ("togglePlay:"). FLAG: true/false, yes/no, 1/0. Frames are in points in the parent's
 // coordinates, origin top-left; width and height at least 0. RESOURCE: an image of the
-// program's resources by name (Image::named).
+// program's resources by name (Image::named): path components of letters, digits, _ - and .,
+// never . or .. alone.
 //
 // class=NAME makes the control with a class registered under that name (registerClass) in
 // place of the kind's platform class; it must be of the kind's class or derived from it.
