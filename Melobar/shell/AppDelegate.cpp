@@ -1,0 +1,146 @@
+#include "shell/AppDelegate.h"
+
+#include "Audrix/Audrix.h"
+#include "panel/ViewController.h"
+
+using platform::NotificationCenter;
+using platform::Object;
+using platform::ui::makeRect;
+using platform::ui::rectHeight;
+using platform::ui::rectWidth;
+
+AppDelegate::AppDelegate()
+    : statusItem(platform::ui::StatusBar::system().statusItemWithLength(
+          platform::ui::VariableStatusItemLength)),
+      popover(std::make_shared<platform::ui::Popover>()),
+      icon(platform::Image::named("StatusBarButtonImage")),
+      hiddenView(std::make_shared<platform::ui::View>(makeRect(0.0, 0.0, 1.0, 1.0))) {
+  registerAction("togglePopover:", [this](Object* sender) { togglePopover(sender); });
+  registerAction("showPopover:", [this](Object* sender) { showPopover(sender); });
+  registerAction("closePopover:", [this](Object* sender) { closePopover(sender); });
+}
+
+AppDelegate::~AppDelegate() {
+  // The centre and the timer hold blocks that reach this object; neither may outlive it, even
+  // when the delegate goes without a termination (a test, an aborted start).
+  NotificationCenter::defaultCenter().removeObserver(this);
+  if (timer) {
+    timer->invalidate();
+  }
+}
+
+void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
+  if (auto* button = statusItem->button()) {
+    button->setAction("togglePopover:");
+    button->addSubview(hiddenView);
+    updateTitle();
+    initialWidth = rectWidth(button->bounds());
+    updateHidden();
+  }
+
+  popover->setContentViewController(std::make_shared<ViewController>("ViewController", nullptr));
+  eventMonitor =
+      std::make_unique<EventMonitor>(outsidePressMask, [this](platform::ui::Event* event) {
+        if (popover->isShown()) {
+          closePopover(event);
+        }
+      });
+
+  timer = platform::Timer::scheduledTimer(
+      5.0, [this] { postUpdateNotification(); }, true);
+  NotificationCenter::defaultCenter().addObserver(
+      this, InternalNotification::key(),
+      [this](const platform::Notification&) { updateTitleAndPopover(); });
+}
+
+void AppDelegate::applicationWillTerminate(const platform::Notification&) {
+  if (eventMonitor) {
+    eventMonitor->stop();
+  }
+  NotificationCenter::defaultCenter().removeObserver(this);
+  // Termination before launch has no timer to stop.
+  if (timer) {
+    timer->invalidate();
+  }
+}
+
+void AppDelegate::postUpdateNotification() {
+  NotificationCenter::defaultCenter().post(InternalNotification::key(), this);
+}
+
+void AppDelegate::updateTitleAndPopover() {
+  updateTitle();
+  updateHidden();
+}
+
+void AppDelegate::updateTitle() {
+  const PlayerState state = Audrix::playerState();
+  const std::shared_ptr<Track> track = Audrix::currentTrack();
+  const std::optional<std::string> artist = track->artist();
+  if (!artist) {
+    statusItem->setTitle(std::nullopt);
+    if (auto* button = statusItem->button()) {
+      button->setImage(icon);
+    }
+    // Forget what was shown, so that the text comes back with the player even when it is the
+    // same track in the same state.
+    lastTitle.clear();
+    lastArtist.clear();
+    lastState = PlayerState::playing;
+    return;
+  }
+  const std::optional<std::string> title = track->title();
+  if (!title) {
+    return;
+  }
+  if (lastTitle == *title && lastArtist == *artist && lastState == state) {
+    return;
+  }
+  statusItem->setTitle(*artist + " - " + *title + " ");
+  lastArtist = *artist;
+  lastTitle = *title;
+  lastState = state;
+  if (auto* button = statusItem->button()) {
+    button->setImage(nullptr);
+  }
+}
+
+void AppDelegate::updateHidden() {
+  auto* button = statusItem->button();
+  if (button == nullptr) {
+    return;
+  }
+  const double w = rectWidth(button->bounds());
+  const double x = w - initialWidth / 2.0;
+  const double y = rectHeight(button->bounds()) - 1.0;
+  hiddenView->setFrame(makeRect(x, y, 1.0, 1.0));
+  button->updateLayer();
+}
+
+void AppDelegate::showPopover(Object*) {
+  auto* button = statusItem->button();
+  if (button == nullptr) {
+    return;
+  }
+  initialWidth = rectWidth(button->bounds());
+  updateHidden();
+  popover->showRelativeToRect(hiddenView->bounds(), hiddenView.get(), platform::ui::RectEdge::MinY);
+  if (eventMonitor) {
+    eventMonitor->start();
+  }
+}
+
+void AppDelegate::closePopover(Object* sender) {
+  popover->performClose(sender);
+  if (eventMonitor) {
+    eventMonitor->stop();
+  }
+}
+
+void AppDelegate::togglePopover(Object* sender) {
+  if (popover->isShown()) {
+    closePopover(sender);
+  } else {
+    showPopover(sender);
+  }
+}

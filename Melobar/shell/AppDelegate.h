@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Audrix/PlayerState.h"
+#include "platform/Image.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Object.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "shell/EventMonitor.h"
+
+// The application delegate: owns the status item and its title, the popover with the
+// now-playing panel, the 5.0 s refresh timer and the monitor that closes the popover on a
+// press in another application. Lives for the whole run, on the main thread.
+class AppDelegate : public platform::ui::Responder, public platform::ui::ApplicationDelegate {
+ public:
+  AppDelegate();
+  ~AppDelegate() override;
+
+  void applicationDidFinishLaunching(const platform::Notification& notification) override;
+  void applicationWillTerminate(const platform::Notification& notification) override;
+
+  // The refresh timer's operation.
+  void postUpdateNotification();
+  // The update notification's observer.
+  void updateTitleAndPopover();
+
+  // Reads the player and redraws the status item when its artist, title or state changed.
+  void updateTitle();
+  // Keeps the popover's anchor initialWidth / 2 from the button's right edge.
+  void updateHidden();
+
+  // Actions, also reachable by message name: "showPopover:", "closePopover:", "togglePopover:".
+  void showPopover(platform::Object* sender);
+  void closePopover(platform::Object* sender);
+  void togglePopover(platform::Object* sender);
+
+  // For the program's own tests and diagnostics.
+  const std::shared_ptr<platform::ui::StatusItem>& statusItemForTesting() const {
+    return statusItem;
+  }
+  const std::shared_ptr<platform::ui::Popover>& popoverForTesting() const { return popover; }
+  const std::shared_ptr<platform::ui::View>& hiddenViewForTesting() const { return hiddenView; }
+  const EventMonitor* eventMonitorForTesting() const { return eventMonitor.get(); }
+  const std::shared_ptr<platform::Timer>& timerForTesting() const { return timer; }
+  double initialWidthForTesting() const { return initialWidth; }
+  const std::string& lastTitleForTesting() const { return lastTitle; }
+  const std::string& lastArtistForTesting() const { return lastArtist; }
+  PlayerState lastStateForTesting() const { return lastState; }
+
+  // Mask of the presses that close the popover: left and right button down.
+  static constexpr platform::ui::EventMask outsidePressMask =
+      platform::ui::EventMaskLeftMouseDown | platform::ui::EventMaskRightMouseDown;
+
+ private:
+  // An outlet the main interface may connect; nothing reads it.
+  platform::ui::Window* window = nullptr;
+  std::unique_ptr<EventMonitor> eventMonitor;
+  const std::shared_ptr<platform::ui::StatusItem> statusItem;
+  const std::shared_ptr<platform::ui::Popover> popover;
+  std::shared_ptr<platform::Timer> timer;
+  std::string lastTitle;
+  std::string lastArtist;
+  PlayerState lastState = PlayerState::playing;
+  double initialWidth = 0.0;
+  const std::shared_ptr<platform::Image> icon;
+  const std::shared_ptr<platform::ui::View> hiddenView;
+};
