@@ -5,14 +5,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Melobar developers")
 set(CPACK_PACKAGE_CONTACT "Melobar developers <melobar@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Melobar shows the artist and title of the track playing in a desktop music player in \
-the status bar, or a note icon while the player reports nothing. A click opens a now-playing \
-panel with the artwork, a seek slider, the elapsed time and the duration or remaining time, \
-and buttons for the previous track, play and pause, and the next track. It follows the active \
-MPRIS player or the one named on its command line.\n\
-The package also holds libAudrix, the player bridge, with its C and C++ headers, pkg-config \
-and CMake package files.")
+# Wrapped by hand: dpkg shows the lines as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Melobar shows the artist and title of the track playing in a desktop music"
+  "player in the status bar, or a note icon while the player reports nothing."
+  "A click opens a now-playing panel with the artwork, a seek slider, the elapsed"
+  "time and the duration or remaining time, and buttons for the previous track,"
+  "play and pause, and the next track. It follows the active MPRIS player or the"
+  "one named on its command line."
+  "."
+  "The package also holds libAudrix, the player bridge, with its C and C++"
+  "headers, pkg-config and CMake package files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
