@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""The program itself on a desktop: `melobar` under a virtual X display of the test's own,
+driven with xdotool and looked at with ImageMagick, and its StatusNotifierItem against the
+tests' watcher (sni_host.py) on a private bus.
+
+    melobar_desktop_e2e.py BUILD_BIN SCENARIO      (SCENARIO: see the table at the end)
+
+Exit status 0 when the scenario holds, 1 with the reasons on standard error otherwise.
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BIN = sys.argv[1]
+MELOBAR = os.path.join(BIN, "melobar")
+PRESS_TARGET = os.path.join(BIN, "press_target")
+SCREEN = (1280, 800)
+# The panel's interface (Melobar/resources/ViewController.ui), in the panel's coordinates.
+ARTWORK = (20, 20, 260, 260)
+PLAY_BUTTON = (128, 380, 44, 32)
+NEXT_BUTTON = (182, 380, 44, 32)
+ITEM_TITLE = "Melobar status item"
+PANEL_TITLE = "Melobar now playing"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message, file=sys.stderr, flush=True)
+    return condition
+
+
+def wait_for(predicate, limit=10.0, step=0.05):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Desktop:
+    """Xvfb on a free display, and the processes started on it (stopped in reverse order)."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.processes = []
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            raise SystemExit("Xvfb named no display")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.folder = tempfile.mkdtemp(prefix="melobar-e2e-")
+
+    def start(self, argv, **options):
+        process = subprocess.Popen(argv, env=self.env, **options)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,
+                                text=True, timeout=10)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def window(self, title):
+        """The geometry (x, y, width, height) of the visible window of that name, or None."""
+        found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
+        if not found:
+            return None
+        shell = self.xdotool("getwindowgeometry", "--shell", found.split()[0])
+        if not shell:
+            return None
+        values = dict(line.split("=", 1) for line in shell.splitlines())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def shot(self, name):
+        path = os.path.join(self.folder, name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=20)
+        return path
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "click", button)
+
+
+def stat(image, area, expression):
+    """An ImageMagick fx value over a rectangle of a screenshot."""
+    x, y, w, h = area
+    out = subprocess.run(["convert", image, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                          "-format", "%[fx:" + expression + "]", "info:"],
+                         capture_output=True, text=True, check=True)
+    return float(out.stdout)
+
+
+def inside(window, rect):
+    x, y, _, _ = window
+    return (x + rect[0], y + rect[1], rect[2], rect[3])
+
+
+def centre(window, rect=None):
+    x, y, w, h = inside(window, rect) if rect else window
+    return x + w // 2, y + h // 2
+
+
+def headless_title(arguments):
+    """The first title the program shows, from its headless JSON lines."""
+    process = subprocess.Popen([MELOBAR, "--headless", *arguments], stdout=subprocess.PIPE,
+                               text=True)
+    try:
+        line = process.stdout.readline()
+    finally:
+        process.terminate()
+        process.wait(5)
+    return json.loads(line)["title"]
+
+
+def start_melobar(desktop, *arguments):
+    desktop.env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # no watcher: the window of our own
+    desktop.start([MELOBAR, *arguments], stdout=subprocess.DEVNULL)
+    item = wait_for(lambda: desktop.window(ITEM_TITLE))
+    check(item is not None, "no status item window")
+    return item
+
+
+def open_panel(desktop, item):
+    desktop.click(*centre(item))
+    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+    check(panel is not None, "a click on the item opened no panel")
+    return panel
+
+
+def scenario_demo_text_and_panel(desktop):
+    """The demo's text in the item; a click opens the panel under it, a second closes it."""
+    expected = headless_title(["--demo"])
+    check(expected and " - " in expected and expected.endswith(" "),
+          "the demo's title %r" % expected)
+    item = start_melobar(desktop, "--demo")
+    if not item:
+        return
+    x, y, w, h = item
+    check(y == 0 and x + w == SCREEN[0], "item at %r, not at the top right" % (item,))
+    check(w > 8 * len(expected) // 2, "item %d wide for %r" % (w, expected))
+    shot = desktop.shot("closed")
+    check(stat(shot, item, "standard_deviation") > 0.05, "nothing drawn in the item")
+
+    panel = open_panel(desktop, item)
+    if not panel:
+        return
+    px, py, pw, ph = panel
+    check((pw, ph) == (300, 420), "panel %dx%d" % (pw, ph))
+    check(py == y + h + 4, "panel top %d, not under the item (bottom %d)" % (py, y + h))
+    check(px + pw <= SCREEN[0] and px <= x + w // 2 <= px + pw, "panel %r not under %r"
+          % (panel, item))
+    # The artwork arrives from its file address a moment later: a picture, not one flat grey.
+    time.sleep(1.5)
+    shot = desktop.shot("open")
+    check(stat(shot, inside(panel, ARTWORK), "standard_deviation") > 0.05, "no artwork")
+    for name, rect in (("artist", (20, 292, 260, 20)), ("title", (20, 314, 260, 18)),
+                       ("left time", (20, 360, 80, 16)), ("right time", (200, 360, 80, 16)),
+                       ("play button", PLAY_BUTTON)):
+        check(stat(shot, inside(panel, rect), "standard_deviation") > 0.03,
+              "nothing drawn for the " + name)
+
+    # Play/pause works: the glyph changes with the player's state.
+    before = stat(shot, inside(panel, PLAY_BUTTON), "mean")
+    desktop.click(*centre(panel, PLAY_BUTTON))
+    time.sleep(0.5)
+    after = stat(desktop.shot("paused"), inside(panel, PLAY_BUTTON), "mean")
+    check(abs(after - before) > 0.005, "play/pause drew the same glyph after a press")
+
+    desktop.click(*centre(item))
+    check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click didn't close")
+
+
+def scenario_icon_without_track(desktop):
+    """A player that answers nothing: the item shows the icon, as wide as the icon."""
+    item = start_melobar(desktop, "--osascript=/bin/true")
+    if not item:
+        return
+    x, y, w, h = item
+    check(w == 18 + 16, "icon item %d wide, not 34" % w)
+    check(x + w == SCREEN[0] and y == 0, "icon item at %r" % (item,))
+    ink = stat(desktop.shot("icon"), item, "standard_deviation")
+    check(ink > 0.05, "no icon drawn")
+
+
+def scenario_press_elsewhere(desktop):
+    """A press in another window closes the panel and still reaches that window."""
+    item = start_melobar(desktop, "--demo")
+    target = desktop.start([PRESS_TARGET, "100", "300", "200", "150"], stdout=subprocess.PIPE,
+                           text=True)
+    check(target.stdout.readline().startswith("ready"), "the other window didn't come up")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    desktop.click(150, 350)
+    check(target.stdout.readline().strip() == "press 1 150 350", "the press didn't arrive")
+    check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "the panel stayed open")
+
+
+def scenario_hover(desktop):
+    """The next button is invisible until the pointer is over it."""
+    item = start_melobar(desktop, "--demo")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    desktop.xdotool("mousemove", panel[0] + 150, panel[1] + 150)
+    time.sleep(0.3)
+    away = stat(desktop.shot("away"), inside(panel, NEXT_BUTTON), "standard_deviation")
+    desktop.xdotool("mousemove", *centre(panel, NEXT_BUTTON))
+    time.sleep(0.3)
+    over = stat(desktop.shot("over"), inside(panel, NEXT_BUTTON), "standard_deviation")
+    check(away < 0.01, "the next button shows without the pointer (%f)" % away)
+    check(over > 0.03, "the next button stays invisible under the pointer (%f)" % over)
+
+
+def scenario_status_notifier_item(desktop):
+    """On a panel with a watcher: registration, the demo's label, Activate opens the panel."""
+    expected = headless_title(["--demo"])
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    fifo = os.path.join(desktop.folder, "host")
+    os.mkfifo(fifo)
+    host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                         stdout=subprocess.PIPE, text=True)
+    check(json.loads(host.stdout.readline())["event"] == "watching", "the host didn't start")
+    desktop.start([MELOBAR, "--demo"], stdout=subprocess.DEVNULL)
+    label = None
+    deadline = time.monotonic() + 15
+    registered = False
+    while time.monotonic() < deadline and label != expected:
+        event = json.loads(host.stdout.readline())
+        registered = registered or event["event"] == "registered"
+        if event["event"] in ("label", "newLabel"):
+            label = event["label"]
+    check(registered, "the item never registered")
+    check(label == expected, "label %r, not the demo's %r" % (label, expected))
+    check(desktop.window(ITEM_TITLE) is None, "a window of our own besides the panel's item")
+    with open(fifo, "w") as commands:
+        commands.write("activate 640 12\n")
+    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+    check(panel is not None, "Activate opened no panel")
+    if panel:
+        check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
+              "panel at %r, not under the item at 640,12" % (panel,))
+
+
+SCENARIOS = {
+    "demo_text_and_panel": scenario_demo_text_and_panel,
+    "icon_without_track": scenario_icon_without_track,
+    "press_elsewhere": scenario_press_elsewhere,
+    "hover": scenario_hover,
+    "status_notifier_item": scenario_status_notifier_item,
+}
+
+if __name__ == "__main__":
+    signal.alarm(90)  # a hard deadline for the whole scenario
+    desktop = Desktop()
+    try:
+        SCENARIOS[sys.argv[2]](desktop)
+    finally:
+        desktop.close()
+    sys.exit(1 if failures else 0)
