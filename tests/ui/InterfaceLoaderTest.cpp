@@ -152,8 +152,11 @@ TEST_F(InterfaceLoaderTest, UnknownOutletsActionsAndImagesAreReportedAndLeftOut)
       << errors;
   EXPECT_NE(errors.find("ViewController.ui:5: no image named \"NoSuchImage\""), std::string::npos)
       << errors;
-  // A button is not a label: the outlet stays empty, and the kind mismatch is said too.
-  EXPECT_NE(errors.find("artistLabel"), std::string::npos) << errors;
+  // A button is not a label: the outlet stays empty, and the mismatch is said with its line.
+  EXPECT_NE(errors.find("ViewController.ui:4: outlet \"artistLabel\" can't hold this kind of "
+                        "control (left unconnected)\n"),
+            std::string::npos)
+      << errors;
   EXPECT_EQ(controller.artistLabel, nullptr);
   auto* button = dynamic_cast<Button*>(root->subviews()[1].get());
   ASSERT_NE(button, nullptr);

@@ -97,11 +97,19 @@ TEST_F(TrackingTest, HiddenViewsAndHiddenWindowsTrackNothing) {
   box->setHidden(false);
   Driver::movePointer(window, Point{45, 36});
   EXPECT_EQ(button->events, Events{"entered"});
+  // Hiding the view under the pointer: it hears the pointer leave at the next move.
+  box->setHidden(true);
+  Driver::movePointer(window, Point{46, 36});
+  EXPECT_EQ(button->events, (Events{"entered", "exited"}));
+  EXPECT_DOUBLE_EQ(button->alphaValue(), 0.0);
+  box->setHidden(false);
+  Driver::movePointer(window, Point{45, 36});
+  EXPECT_EQ(button->events, (Events{"entered", "exited", "entered"}));
   // Closing the window takes the pointer out of it.
   window.setVisible(false);
-  EXPECT_EQ(button->events, (Events{"entered", "exited"}));
+  EXPECT_EQ(button->events, (Events{"entered", "exited", "entered", "exited"}));
   Driver::movePointer(window, Point{45, 35});
-  EXPECT_EQ(button->events.size(), 2u);
+  EXPECT_EQ(button->events.size(), 4u);
 }
 
 TEST_F(TrackingTest, RemovedAreaAndRemovedViewAreForgotten) {

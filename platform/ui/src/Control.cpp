@@ -8,7 +8,7 @@ namespace platform::ui {
 Control::Control(Rect frame) : View(frame) {}
 
 Control::Control(const Coder& coder) : View(coder) {
-  if (auto enabled = coder.string("enabled")) {
+  if (coder.string("enabled")) {
     enabled_ = coder.flag("enabled");
   }
 }

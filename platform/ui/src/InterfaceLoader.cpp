@@ -8,6 +8,7 @@
 
 #include "InterfaceParser.h"
 #include "InterfaceSchema.h"
+#include "OutletLocation.h"
 #include "platform/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -71,8 +72,9 @@ struct Built {
 class Diagnostics {
  public:
   explicit Diagnostics(const std::string& sourceName) : sourceName_(sourceName) {}
+  std::string location(int line) const { return sourceName_ + ':' + std::to_string(line); }
   void report(int line, const std::string& message) const {
-    std::cerr << sourceName_ << ':' << line << ": " << message << '\n';
+    std::cerr << location(line) << ": " << message << '\n';
   }
 
  private:
@@ -150,8 +152,11 @@ void connect(const std::vector<Built>& built, ViewController& owner,
              const Diagnostics& diagnostics) {
   for (const auto& [entry, view, depth] : built) {
     const Coder coder(entry->kind, entry->attributes);
-    if (auto outlet = coder.string("outlet"); outlet && !owner.connectOutlet(*outlet, view)) {
-      diagnostics.report(entry->line, "unknown outlet \"" + *outlet + "\" (left unconnected)");
+    if (auto outlet = coder.string("outlet")) {
+      const ScopedOutletLocation location(diagnostics.location(entry->line));
+      if (!owner.connectOutlet(*outlet, view)) {
+        diagnostics.report(entry->line, "unknown outlet \"" + *outlet + "\" (left unconnected)");
+      }
     }
     if (auto action = coder.string("action")) {
       auto* control = dynamic_cast<Control*>(view.get());

@@ -79,11 +79,18 @@ void PointerTracking::pointerMoved(Window& window, Point location) {
       insideNow.push_back(Entry{view, area});
     }
   }
-  // Areas the pointer was in that are gone from the shown tree are forgotten quietly.
+  // Areas the pointer was in that no longer take part: one whose view was hidden hears that
+  // the pointer left it; one that was removed, or whose view left the window, is forgotten.
   for (const auto& entry : inside_) {
     auto area = entry.area.lock();
-    if (area && std::none_of(areas.begin(), areas.end(),
+    if (!area || std::any_of(areas.begin(), areas.end(),
                              [&](const auto& pair) { return pair.second == area; })) {
+      continue;
+    }
+    auto view = entry.view.lock();
+    if (view && stillInstalled(*view, area, window)) {
+      crossings.push_back(Crossing{view, area, false});
+    } else {
       area->setPointerInside(false);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "OutletLocation.h"
 #include "ResponderChain.h"
 #include "platform/Resources.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -53,8 +54,9 @@ void ViewController::registerOutlet(std::string name, OutletSetter setter) {
 }
 
 void ViewController::reportOutletKindMismatch(const std::string& name) {
-  std::cerr << "outlet \"" << name << "\" is connected to a control of another kind (left "
-            << "unconnected)\n";
+  const std::string& location = ScopedOutletLocation::current();
+  std::cerr << (location.empty() ? std::string() : location + ": ") << "outlet \"" << name
+            << "\" can't hold this kind of control (left unconnected)\n";
 }
 
 void ViewController::setView(std::shared_ptr<View> view) {

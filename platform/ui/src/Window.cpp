@@ -32,6 +32,11 @@ void Window::setContentView(std::shared_ptr<View> view) {
   pointerTracking_.reset();
   contentView_ = std::move(view);
   if (contentView_) {
+    // A view is in one window at a time.
+    if (Window* other = contentView_->window();
+        other != nullptr && other != this && other->contentView_ == contentView_) {
+      other->setContentView(nullptr);
+    }
     contentView_->removeFromSuperview();
     contentView_->setFrame(Rect{Point{}, frame_.size});
     linkResponder(*contentView_, this);

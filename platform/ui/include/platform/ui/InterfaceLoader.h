@@ -56,7 +56,8 @@ class PLATFORM_API InterfaceLoader {
  public:
   using Factory = std::function<std::shared_ptr<View>(const Coder&)>;
 
-  // Classes the program adds (e.g. "CustomButton"), made with their coder constructor.
+  // Classes the program adds (e.g. "CustomButton"), made with their coder constructor. Main
+  // thread only, like loading.
   static void registerClass(const std::string& className, Factory factory);
 
   // Builds the tree and connects it to `owner`. None when the file can't be read or parsed

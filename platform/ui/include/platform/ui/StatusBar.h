@@ -37,6 +37,7 @@ class PLATFORM_API StatusItem : public Object {
 
   // Always present for an item made by the status bar.
   StatusBarButton* button() const { return button_.get(); }
+  // The button's title; none when it shows none (an empty title is none).
   std::optional<std::string> title() const;
   // None clears the title.
   void setTitle(std::optional<std::string> title);

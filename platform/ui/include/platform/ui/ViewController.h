@@ -43,7 +43,8 @@ class PLATFORM_API ViewController : public Responder {
   // Subclasses list their outlets by name. The setter gets the view (it may check its kind).
   void registerOutlet(std::string name, OutletSetter setter);
   // Typed form for a non-owning outlet field (the view tree owns the control): connects when
-  // the view is a T, reports a kind mismatch on standard error otherwise.
+  // the view is a T, reports a kind mismatch on standard error otherwise (with the interface
+  // file's line when the loader is connecting).
   template <class T>
   void registerOutlet(const std::string& name, T*& field) {
     registerOutlet(name, [&field, name](const std::shared_ptr<View>& view) {

@@ -9,8 +9,9 @@ class View;
 // What changed on a view, for the backend that draws it.
 enum class ViewChange { Frame, Alpha, Hidden, Subviews, Content, Layer };
 
-// A backend's counterpart of a view (a widget, say). The view tells it of every change; the
-// headless backend has none. Peers are owned by their view.
+// A backend's counterpart of a view (a widget, say). The view tells it of every change. The
+// headless backend gives one only to status buttons whose lines it prints. Peers are owned by
+// their view.
 class PLATFORM_API ViewPeer {
  public:
   virtual ~ViewPeer();
