@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Idle memory of the desktop program: `melobar --demo` on a virtual display after 10 s, beside
+# a bare Qt Widgets window (bin/bare_qt_window) and the headless program in the same run.
+# Resident (RSS) and proportional (PSS) set sizes from /proc/PID/smaps_rollup, in MiB.
+# Usage: bench/idle_memory.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+
+build=${1:-build}
+settle=${2:-10}
+melobar="$build/bin/melobar"
+bare="$build/bin/bare_qt_window"
+for program in "$melobar" "$bare"; do
+  [[ -x $program ]] || { echo "idle_memory: $program not built" >&2; exit 1; }
+done
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
+pids+=($!)
+read -r -t 10 -u "$fd" number || { echo "idle_memory: Xvfb didn't start" >&2; exit 1; }
+export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+
+"$melobar" --demo >/dev/null 2>&1 &
+desktop=$!
+pids+=($desktop)
+"$bare" >/dev/null 2>&1 &
+baseline=$!
+pids+=($baseline)
+"$melobar" --demo --headless >/dev/null 2>&1 &
+headless=$!
+pids+=($headless)
+sleep "$settle"
+
+measure() {  # NAME PID
+  awk -v name="$1" '/^Rss:/ {rss = $2} /^Pss:/ {pss = $2}
+    END {printf "%-32s %8.1f %8.1f\n", name, rss / 1024, pss / 1024}' "/proc/$2/smaps_rollup"
+}
+printf 'idle memory after %s s (MiB)\n' "$settle"
+printf '%-32s %8s %8s\n' "program" "RSS" "PSS"
+measure "melobar --demo (Qt, X11)" "$desktop"
+measure "bare Qt Widgets window" "$baseline"
+measure "melobar --demo --headless" "$headless"
