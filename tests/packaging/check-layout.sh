@@ -2,7 +2,7 @@
 # check-layout.sh PREFIX SOURCE BUILD: the installed tree holds every expected file; programs
 # and libraries find their libraries only through $ORIGIN, and every one of the project's
 # libraries they need is installed; no installed text file points back into the source or build
-# tree (compiled files may, in their debugging information).
+# tree other than as the prefix (compiled files may, in their debugging information).
 source "$(dirname "$0")/common.sh"
 prefix=$1 source_dir=$2 build_dir=$3
 
@@ -33,6 +33,10 @@ while IFS= read -r elf; do
   done
 done < <(elf_files "$prefix")
 
-if leaks=$(grep -rlIF -e "$source_dir" -e "$build_dir" "$prefix"); then
-  fail "installed files name the source or build tree: $leaks"
-fi
+# The prefix itself (inside the build tree here) may be named, as in the pkg-config file.
+while IFS= read -r file; do
+  content=$(<"$file")
+  content=${content//"$prefix"/}
+  [[ $content != *"$source_dir"* && $content != *"$build_dir"* ]] ||
+    fail "${file#"$prefix"/} names the source or build tree"
+done < <(grep -rlIF -e "$source_dir" -e "$build_dir" "$prefix" || true)
