@@ -215,6 +215,28 @@ TEST_F(FakePlayerTest, AHungPlayerCostsOneBoundThenCountsAsNotRunningUntilItAnsw
   EXPECT_EQ(text("get player state"), "kPSP");
 }
 
+TEST_F(FakePlayerTest, AnOverloadedPlayerCostsARefreshNoMoreThanTheBound) {
+  FakeMprisPlayer player("fake");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  start();
+  // Each answer alone would be in time; three in one refresh are not.
+  player.setDelay(milliseconds(150));
+  const auto start = std::chrono::steady_clock::now();
+  const ScriptOutcome state = ask("get player state");
+  const ScriptOutcome artist = ask("get artist of current track");
+  const ScriptOutcome title = ask("get name of current track");
+  const auto blocked = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(answerOf(state), "kPSP");
+  EXPECT_EQ(errorNumberOf(artist), -1712);  // what was left of the bound ran out
+  EXPECT_TRUE(isSilent(title));
+  EXPECT_LT(blocked, bound() + milliseconds(50));
+  EXPECT_FALSE(backend->isRunning());
+
+  player.setDelay(milliseconds(0));
+  ASSERT_TRUE(pumpUntil([&] { return backend->isRunning(); }, milliseconds(5000)));
+  EXPECT_EQ(text("get player state"), "kPSP");
+}
+
 TEST_F(FakePlayerTest, APlayerThatVanishesMidCallIsReportedOnceAndThenNotRunning) {
   auto player = std::make_unique<FakeMprisPlayer>("fake");
   start();

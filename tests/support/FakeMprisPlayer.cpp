@@ -54,6 +54,12 @@ void FakeMprisPlayer::hang(bool hung) {
   proxy_->callMethod(call, kControlTimeoutUs);
 }
 
+void FakeMprisPlayer::setDelay(std::chrono::milliseconds delay) {
+  auto call = control("SetDelay");
+  call << static_cast<std::uint32_t>(delay.count());
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
 void FakeMprisPlayer::vanishOnNextCall() {
   auto call = control("VanishOnNextCall");
   proxy_->callMethod(call, kControlTimeoutUs);

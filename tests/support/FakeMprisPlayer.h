@@ -2,6 +2,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ class FakeMprisPlayer {
   void setProperty(const std::string& property, const sdbus::Variant& value, bool announce = false);
   void setMetadata(const Metadata& metadata, bool announce = false);
   void hang(bool hung);
+  // Every later player call and property read is answered only after `delay`.
+  void setDelay(std::chrono::milliseconds delay);
   void vanishOnNextCall();
   std::vector<std::string> callLog();
   void clearLog();

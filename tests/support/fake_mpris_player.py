@@ -8,6 +8,7 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
     SetProperty(s name, v value, b announce)   a Player property; announce sends PropertiesChanged
     SetMetadata(a{sv} metadata, b announce)
     Hang(b hung)         while hung, no player call or property read is answered
+    SetDelay(u ms)       every player call and property read is answered only after ms
     VanishOnNextCall()   the next player call or property read ends the process unanswered
     CallLog() -> as      every player call and property read so far, e.g. "SetPosition /t/1 5000000"
     ClearLog()
@@ -33,6 +34,7 @@ class FakePlayer(dbus.service.Object):
         self.hung = False
         self.held = []
         self.vanish = False
+        self.delay = 0
         self.player = {
             "PlaybackStatus": dbus.String("Paused"),
             "Position": dbus.Int64(0),
@@ -59,6 +61,8 @@ class FakePlayer(dbus.service.Object):
         respond = (lambda: reply(value)) if value is not None else reply
         if self.hung:
             self.held.append(respond)
+        elif self.delay:
+            GLib.timeout_add(self.delay, lambda: respond() and False)
         else:
             respond()
 
@@ -132,6 +136,10 @@ class FakePlayer(dbus.service.Object):
             held, self.held = self.held, []
             for respond in held:
                 respond()  # too late for the caller, but owed
+
+    @dbus.service.method(CONTROL, in_signature="u")
+    def SetDelay(self, ms):
+        self.delay = ms
 
     @dbus.service.method(CONTROL)
     def VanishOnNextCall(self):

@@ -71,10 +71,10 @@ BusWatcher::~BusWatcher() {
   ::close(wakeFd_);
 }
 
-void BusWatcher::probe(const std::string& busName) {
+void BusWatcher::probe(const std::string& busName, std::chrono::milliseconds delay) {
   {
     std::lock_guard lock(mutex_);
-    probes_[busName] = Clock::now();
+    probes_[busName] = Clock::now() + delay;
   }
   wake();
 }

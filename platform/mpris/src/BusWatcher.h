@@ -46,9 +46,10 @@ class BusWatcher {
   BusWatcher(const BusWatcher&) = delete;
   BusWatcher& operator=(const BusWatcher&) = delete;
 
-  // Thread-safe. Asks the player for its PlaybackStatus at once and then, as long as it does
-  // not answer, once per interval, until it answers or its name goes away.
-  void probe(const std::string& busName);
+  // Thread-safe. Asks the player for its PlaybackStatus after `delay` and then, as long as it
+  // does not answer, once per interval, until it answers or its name goes away.
+  void probe(const std::string& busName,
+             std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -2,6 +2,9 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/RunLoop.h"
 
 namespace platform::mpris {
@@ -15,26 +18,51 @@ constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 using Clock = std::chrono::steady_clock;
 // The bus daemon itself answers at once; this only guards against a wedged session bus.
 constexpr std::chrono::seconds kBusTimeout{1};
+// Failing again within this time of coming back counts as a relapse; probes wait at most
+// 2^(kMaxStrikes-1) intervals (16 s with the standard interval).
+constexpr std::chrono::seconds kRelapse{30};
+constexpr int kMaxStrikes = 5;
 
 }  // namespace
 
 BackendSettings BackendSettings::standard() {
-  // mpv answers a property read in 0.3-0.4 ms (worst seen: 4 ms over thousands of calls), so
-  // 200 ms is fifty times what a busy healthy player needs and still too short to be seen as a
-  // frozen bar. A refresh waits 200 ms in all; a call that finds the budget spent still gets
-  // 20 ms. Refreshes are 0.8 s apart at the least; 50 ms of quiet starts a new one.
+  // mpv answers a property read in 0.3-0.4 ms; changing tracks on a machine under a load of 23,
+  // its slowest of 10 000 reads took 14 ms. 200 ms leaves more than ten times that and is
+  // still too short to be seen as a frozen bar. A refresh waits 200 ms in all; a call that
+  // finds the budget spent still gets 20 ms. Refreshes are 0.8 s apart at the least, so 50 ms
+  // of quiet starts a new one. A player that stopped answering is asked again once a second.
   using std::chrono::milliseconds;
   return {{milliseconds(200), milliseconds(20), milliseconds(50)}, milliseconds(1000)};
 }
 
 // What the D-Bus thread's news is handed to: touched only on the main thread.
 struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
-  explicit MainSide(PlayerFilter filter) : directory(std::move(filter)) {}
+  explicit MainSide(PlayerFilter filter, std::chrono::milliseconds interval)
+      : directory(std::move(filter)), probeInterval(interval) {}
 
   PlayerDirectory directory;
   std::function<void()> changeHandler;
   bool changeQueued = false;
   BusWatcher* watcher = nullptr;
+  std::chrono::milliseconds probeInterval;
+
+  // An overloaded player may answer a probe and then fail the next refresh again. Each time it
+  // fails soon after coming back, it waits twice as long before the next probe, so that it
+  // cannot hold the main thread refresh after refresh.
+  struct Strikes {
+    int count = 0;
+    Clock::time_point recovered{};
+  };
+  std::map<std::string, Strikes> strikes;
+
+  void stoppedAnswering(const std::string& busName) {
+    directory.markNotAnswering(busName);
+    Strikes& record = strikes[busName];
+    const bool soonAfterRecovering = record.count > 0 && Clock::now() - record.recovered < kRelapse;
+    record.count = soonAfterRecovering ? std::min(record.count + 1, kMaxStrikes) : 1;
+    if (watcher)
+      watcher->probe(busName, probeInterval * (1 << (record.count - 1)));
+  }
 
   // Several signals come in a burst (mpv sends Metadata and PlaybackStatus apart): the handler
   // runs once, after all the news already queued.
@@ -55,6 +83,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   void ownerChanged(const std::string& busName, const std::string& newOwner) {
     if (!directory.ownerChanged(busName, newOwner))
       return;
+    strikes.erase(busName);  // a new player, or none
     // A new player's state is learnt off the main thread.
     if (!newOwner.empty() && watcher)
       watcher->probe(busName);
@@ -73,8 +102,13 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   }
 
   void probed(const BusWatcher::ProbeResult& result) {
-    if (result.gone)
+    if (result.gone) {
+      strikes.erase(result.busName);
       return;  // NameOwnerChanged says so as well, and removes it
+    }
+    if (auto record = strikes.find(result.busName); record != strikes.end()) {
+      record->second.recovered = Clock::now();
+    }
     if (directory.markAnswering(result.busName, playbackOf(result.playbackStatus.value_or("")))) {
       announceChange();
     }
@@ -84,7 +118,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
 MprisBackend::MprisBackend(const MprisOptions& options, BackendSettings settings)
     : connection_(sdbus::createSessionBusConnection()),
       budget_(settings.limits),
-      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName))) {
+      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName), settings.probeInterval)) {
   std::weak_ptr<MainSide> weak = main_;
   // Each piece of news is copied into a block for the main thread; a block that runs after
   // the backend is gone finds nobody and does nothing.
@@ -193,9 +227,7 @@ std::optional<sdbus::MethodReply> MprisBackend::call(const std::string& busName,
     const CallFailure kind = classify(error, elapsed, timeout);
     if (kind != CallFailure::Refused) {
       // Not running until it answers again: the rest of this refresh costs nothing.
-      main_->directory.markNotAnswering(busName);
-      if (main_->watcher)
-        main_->watcher->probe(busName);
+      main_->stoppedAnswering(busName);
     }
     *failure = Failure{errorInfoOf(error, kind), kind};
     return std::nullopt;
