@@ -1,0 +1,138 @@
+// Opening and closing the panel: through the status item's button, through presses in other
+// applications, and at termination; the global monitor runs exactly while the panel is shown.
+
+#include <memory>
+
+#include "ProgramTest.h"
+#include "platform/headless/Driver.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/TextField.h"
+#include "shell/AppDelegate.h"
+
+using platform::headless::Driver;
+using platform::ui::EventType;
+using platform::ui::makeRect;
+
+namespace {
+
+class PopoverControlTest : public ProgramTest {
+ protected:
+  PopoverControlTest() {
+    playerShows("ABC", "CD", PlayerState::playing);  // "ABC - CD ": 9 code points, 80 points
+    platform::ui::Application::shared().setDelegate(&delegate);
+    delegate.applicationDidFinishLaunching({});
+  }
+
+  platform::ui::StatusBarButton& button() { return *delegate.statusItemForTesting()->button(); }
+  platform::ui::Popover& popover() { return *delegate.popoverForTesting(); }
+  bool monitorRunning() {
+    return delegate.eventMonitorForTesting()->isRunning() &&
+           platform::ui::Event::globalMonitorCount() == 1;
+  }
+  bool monitorStopped() {
+    return !delegate.eventMonitorForTesting()->isRunning() &&
+           platform::ui::Event::globalMonitorCount() == 0;
+  }
+  void clickStatusItem() { ASSERT_TRUE(Driver::click(button())); }
+
+  AppDelegate delegate;
+};
+
+TEST_F(PopoverControlTest, AClickOpensThePanelUnderTheButtonAndASecondClosesIt) {
+  EXPECT_TRUE(monitorStopped());
+  clickStatusItem();
+  ASSERT_TRUE(popover().isShown());
+  EXPECT_TRUE(monitorRunning());
+  EXPECT_EQ(delegate.initialWidthForTesting(), 80.0);
+  EXPECT_EQ(delegate.hiddenViewForTesting()->frame(), makeRect(40.0, 21.0, 1.0, 1.0));
+  EXPECT_EQ(popover().positioningView(), delegate.hiddenViewForTesting().get());
+  EXPECT_EQ(popover().positioningRect(), makeRect(0.0, 0.0, 1.0, 1.0));
+  EXPECT_EQ(popover().preferredEdge(), platform::ui::RectEdge::MinY);
+
+  clickStatusItem();
+  EXPECT_FALSE(popover().isShown());
+  EXPECT_TRUE(monitorStopped());
+
+  clickStatusItem();
+  EXPECT_TRUE(popover().isShown());
+  EXPECT_TRUE(monitorRunning());
+}
+
+TEST_F(PopoverControlTest, ThePanelCameFromItsInterfaceAndShowsTheTrack) {
+  clickStatusItem();
+  const auto& controller = popover().contentViewController();
+  ASSERT_NE(controller, nullptr);
+  platform::ui::View& root = *controller->view();
+  EXPECT_EQ(root.frame().size, (platform::ui::Size{300.0, 420.0}));
+  auto* artist = dynamic_cast<platform::ui::TextField*>(Driver::findView(root, "artist"));
+  ASSERT_NE(artist, nullptr);
+  EXPECT_EQ(artist->stringValue(), "ABC");
+}
+
+TEST_F(PopoverControlTest, TheActionsAreReachedByName) {
+  auto& application = platform::ui::Application::shared();
+  EXPECT_TRUE(application.sendAction("showPopover:", nullptr, nullptr));
+  EXPECT_TRUE(popover().isShown());
+  EXPECT_TRUE(application.sendAction("closePopover:", nullptr, nullptr));
+  EXPECT_FALSE(popover().isShown());
+  EXPECT_TRUE(application.sendAction("togglePopover:", nullptr, nullptr));
+  EXPECT_TRUE(popover().isShown());
+  EXPECT_TRUE(monitorRunning());
+}
+
+struct OutsidePress {
+  const char* name;
+  EventType type;
+  bool closes;
+};
+
+class OutsidePressTest : public PopoverControlTest,
+                         public ::testing::WithParamInterface<OutsidePress> {};
+
+TEST_P(OutsidePressTest, OnlyLeftAndRightPressesElsewhereClose) {
+  clickStatusItem();
+  Driver::sendToOtherApplication(GetParam().type, {500.0, 500.0});
+  EXPECT_EQ(popover().isShown(), !GetParam().closes);
+  EXPECT_EQ(GetParam().closes ? monitorStopped() : monitorRunning(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, OutsidePressTest,
+    ::testing::Values(OutsidePress{"LeftDown", EventType::LeftMouseDown, true},
+                      OutsidePress{"RightDown", EventType::RightMouseDown, true},
+                      OutsidePress{"MiddleDown", EventType::OtherMouseDown, false},
+                      OutsidePress{"LeftUp", EventType::LeftMouseUp, false},
+                      OutsidePress{"RightUp", EventType::RightMouseUp, false},
+                      OutsidePress{"Key", EventType::KeyDown, false}),
+    [](const auto& row) { return row.param.name; });
+
+TEST_F(PopoverControlTest, AfterClosingAPressElsewhereDoesNothing) {
+  clickStatusItem();
+  clickStatusItem();
+  Driver::sendToOtherApplication(EventType::LeftMouseDown);
+  EXPECT_FALSE(popover().isShown());
+  EXPECT_TRUE(monitorStopped());
+}
+
+TEST_F(PopoverControlTest, WhileOpenAWiderTitleMovesTheAnchorButKeepsTheWidthOfTheOpening) {
+  clickStatusItem();
+  playerShows("ABCDEFGHI", "JKLM", PlayerState::playing);  // 17 code points, 144 points
+  post();
+  ASSERT_EQ(platform::ui::rectWidth(button().bounds()), 144.0);
+  EXPECT_EQ(delegate.hiddenViewForTesting()->frame(), makeRect(144.0 - 40.0, 21.0, 1.0, 1.0));
+  EXPECT_EQ(delegate.initialWidthForTesting(), 80.0);
+
+  clickStatusItem();
+  clickStatusItem();
+  EXPECT_EQ(delegate.initialWidthForTesting(), 144.0) << "measured again at the next opening";
+  EXPECT_EQ(delegate.hiddenViewForTesting()->frame(), makeRect(72.0, 21.0, 1.0, 1.0));
+}
+
+TEST_F(PopoverControlTest, TerminationWhileOpenStopsTheMonitorWithoutClosing) {
+  clickStatusItem();
+  platform::ui::Application::shared().terminate(nullptr);
+  EXPECT_TRUE(monitorStopped());
+  EXPECT_TRUE(popover().isShown());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The built program, run as a user would: its status lines with the demo player and with a
+// stand-in for osascript, its exit statuses, and an orderly end on SIGTERM.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string program = MELOBAR_PROGRAM;
+const std::string standIn = MELOBAR_STANDIN;
+const std::string iconLine = R"({"title":null,"image":"StatusBarButtonImage"})";
+
+std::vector<std::string> lines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> result;
+  for (std::string line; std::getline(in, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+void endsInOrder(ChildProcess& child) {
+  child.sendSignal(SIGTERM);
+  EXPECT_EQ(child.waitForExit(5s), 0) << "SIGTERM ends the program in the orderly way";
+}
+
+TEST(ProgramRun, TheDemoPrintsItsFirstTrackAtOnceAndTheNextWhenItComes) {
+  ChildProcess child({program, "--headless", "--demo"}, ChildProcess::Output::Capture);
+  const std::optional<std::string> first = child.readLine(2s);
+  ASSERT_TRUE(first) << "no status line within two seconds of the start";
+  const std::regex textLine(R"(\{"title":"[^"]+ - [^"]+ ","image":null\})");
+  EXPECT_TRUE(std::regex_match(*first, textLine)) << *first;
+
+  // The demo's tracks last 20 to 40 seconds.
+  const std::optional<std::string> second = child.readLine(45s);
+  ASSERT_TRUE(second) << "no new line when the demo went on to its next track";
+  EXPECT_TRUE(std::regex_match(*second, textLine)) << *second;
+  EXPECT_NE(*second, *first);
+  endsInOrder(child);
+}
+
+class StandInRun : public ::testing::Test {
+ protected:
+  StandInRun() {
+    log = ::testing::TempDir() + "melobar-standin-" + std::to_string(::getpid()) + ".log";
+    std::remove(log.c_str());
+    ::setenv("STANDIN_LOG", log.c_str(), 1);
+  }
+  ~StandInRun() override {
+    for (const char* name : {"STANDIN_LOG", "STANDIN_STATE", "STANDIN_ARTIST", "STANDIN_TITLE"}) {
+      ::unsetenv(name);
+    }
+    std::remove(log.c_str());
+  }
+  std::string log;
+};
+
+TEST_F(StandInRun, ItShowsWhatTheProgramAnswersAndAsksAgainEveryFiveSeconds) {
+  ::setenv("STANDIN_STATE", "kPSP", 1);
+  ::setenv("STANDIN_ARTIST", "A", 1);
+  ::setenv("STANDIN_TITLE", "B", 1);
+  ChildProcess child({program, "--headless", "--osascript=" + standIn},
+                     ChildProcess::Output::Capture);
+  EXPECT_EQ(child.readLine(5s), R"({"title":"A - B ","image":null})");
+  EXPECT_EQ(child.readLine(5800ms), std::nullopt) << "the tick changed nothing, so no line";
+  endsInOrder(child);
+
+  const std::string prefix =
+      R"(if application "Audrix" is running then tell application "Audrix" to )";
+  const std::vector<std::string> oneRedraw{prefix + "get player state",
+                                           prefix + "get artist of current track",
+                                           prefix + "get name of current track"};
+  std::vector<std::string> launchAndTick = oneRedraw;
+  launchAndTick.insert(launchAndTick.end(), oneRedraw.begin(), oneRedraw.end());
+  EXPECT_EQ(lines(log), launchAndTick);
+}
+
+TEST_F(StandInRun, APlayerThatAnswersNothingShowsTheIcon) {
+  ChildProcess child({program, "--headless", "--osascript=" + standIn},
+                     ChildProcess::Output::Capture);
+  EXPECT_EQ(child.readLine(5s), iconLine);
+  endsInOrder(child);
+}
+
+struct ExitRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  const char* firstLine;  // of standard output; empty: none expected
+};
+
+class ProgramExitTest : public ::testing::TestWithParam<ExitRow> {};
+
+TEST_P(ProgramExitTest, ExitsWithItsStatus) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  ChildProcess child(argv, ChildProcess::Output::Capture);
+  const std::optional<std::string> line = child.readLine(5s);
+  EXPECT_EQ(line.value_or(""), GetParam().firstLine);
+  EXPECT_EQ(child.waitForExit(5s), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProgramExitTest,
+    ::testing::Values(
+        ExitRow{"Version", {"--version"}, 0, "melobar " MELOBAR_VERSION " (Audrix 1.0)"},
+        ExitRow{"Help",
+                {"--help"},
+                0,
+                "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless]"},
+        ExitRow{"UnknownOption", {"--loud"}, 2, ""},
+        ExitRow{"TwoPlayers", {"--demo", "--player", "vlc"}, 2, ""}),
+    [](const auto& row) { return row.param.name; });
+
+}  // namespace

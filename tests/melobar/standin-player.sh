@@ -1,0 +1,14 @@
+#!/bin/sh
+# A stand-in for osascript: `standin-player.sh -e SCRIPT`. Answers the player state, artist and
+# title as STANDIN_STATE, STANDIN_ARTIST and STANDIN_TITLE (nothing when unset) and appends
+# every script to the file STANDIN_LOG, when set.
+[ "$1" = "-e" ] || exit 64
+if [ -n "${STANDIN_LOG:-}" ]; then
+  printf '%s\n' "$2" >> "$STANDIN_LOG"
+fi
+case "$2" in
+  *" to get player state") [ -n "${STANDIN_STATE+x}" ] && printf '%s\n' "$STANDIN_STATE" ;;
+  *" to get artist of current track") [ -n "${STANDIN_ARTIST+x}" ] && printf '%s\n' "$STANDIN_ARTIST" ;;
+  *" to get name of current track") [ -n "${STANDIN_TITLE+x}" ] && printf '%s\n' "$STANDIN_TITLE" ;;
+esac
+exit 0
