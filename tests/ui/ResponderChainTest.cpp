@@ -163,4 +163,27 @@ TEST_F(ActionTest, ActionThatEndsItsSenderIsSafe) {
   EXPECT_TRUE(root->subviews().empty());
 }
 
+TEST(ViewTreeTest, SubviewsMoveBetweenSuperviewsAndNeverFormACycle) {
+  auto a = std::make_shared<View>(makeRect(10, 20, 100, 100));
+  auto b = std::make_shared<View>(makeRect(5, 5, 50, 50));
+  auto c = std::make_shared<View>(makeRect(1, 2, 10, 10));
+  a->addSubview(b);
+  b->addSubview(c);
+  EXPECT_EQ(c->convertToWindow(Point{1, 1}), (Point{17, 28}));
+  EXPECT_EQ(c->convertFromWindow(Point{17, 28}), (Point{1, 1}));
+  EXPECT_EQ(a->hitTest(Point{17, 28}), c.get());
+  EXPECT_EQ(a->hitTest(Point{15.5, 28}), b.get());
+  EXPECT_EQ(a->hitTest(Point{110, 28}), nullptr);  // the far edge belongs to the neighbour
+
+  c->addSubview(a);  // an ancestor: refused
+  b->addSubview(b);
+  EXPECT_TRUE(a->superview() == nullptr && c->subviews().empty() && b->superview() == a.get());
+
+  a->addSubview(c);  // moved: out of b, into a, on top
+  EXPECT_TRUE(b->subviews().empty());
+  EXPECT_EQ(c->superview(), a.get());
+  EXPECT_EQ(c->nextResponder(), a.get());
+  EXPECT_EQ(a->subviews().back(), c);
+}
+
 }  // namespace

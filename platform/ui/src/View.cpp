@@ -31,7 +31,13 @@ void View::setFrame(Rect frame) {
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
-  if (!view || view.get() == this) {
+  // A view can't hold itself or one of its ancestors: the tree would become a cycle.
+  for (const View* ancestor = this; ancestor != nullptr; ancestor = ancestor->superview_) {
+    if (ancestor == view.get()) {
+      return;
+    }
+  }
+  if (!view) {
     return;
   }
   view->removeFromSuperview();

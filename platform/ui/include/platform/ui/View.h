@@ -29,6 +29,8 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
   // Origin (0, 0), the frame's size.
   Rect bounds() const { return Rect{Point{}, frame_.size}; }
 
+  // Takes the view out of its old superview first. Adding the view itself or an ancestor does
+  // nothing.
   void addSubview(std::shared_ptr<View> view);
   void removeFromSuperview();
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
