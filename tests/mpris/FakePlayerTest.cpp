@@ -71,6 +71,7 @@ TEST_F(FakePlayerTest, AnswersFromPropertiesOfEveryShapePlayersSend) {
       {"mpris:artUrl", sdbus::Variant(std::string("file:///tmp/cover.png"))},
       {"mpris:length", sdbus::Variant(std::int64_t{215040000})},
   };
+  // A row without properties reads what the rows before it set.
   const AnswerRow rows[] = {
       {"title", {{"Metadata", metadataOf(full)}}, "get name of current track", "Song"},
       {"artists joined", {}, "get artist of current track", "Ann, Bo"},
