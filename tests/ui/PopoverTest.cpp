@@ -82,6 +82,7 @@ TEST_F(PopoverTest, ShowAndCloseDriveTheControllerAndTheBackendInOrder) {
   EXPECT_FALSE(popover.window().isVisible());
   popover.performClose(nullptr);  // closed already
   EXPECT_EQ(log.size(), 2u);
+  EXPECT_FALSE(Driver::click(*controller->view()));  // a closed panel takes no clicks
 
   // The view is loaded once; every showing appears again.
   log.clear();
