@@ -107,3 +107,30 @@ TEST_F(PanelTest, TheRightTimeKeepsItsModeWhileThePanelIsClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// An interface that connects no outlet leaves the controller working on nothing.
+class UnconnectedPanelTest : public ProgramTest {
+ protected:
+  const std::shared_ptr<ViewController> controller =
+      std::make_shared<ViewController>("NoSuchInterface", nullptr);
+  platform::ui::Popover popover;
+};
+
+TEST_F(UnconnectedPanelTest, RefreshesAndActionsGoOnWithoutOutlets) {
+  playerShows("A", "B", PlayerState::playing);
+  player->answerText(artworkCommand, "http://127.0.0.1:9/cover.png");
+  popover.setContentViewController(controller);
+  popover.showRelativeToRect(platform::ui::makeRect(0, 0, 1, 1), nullptr,
+                             platform::ui::RectEdge::MinY);
+  loop->advance(0.8);
+  for (const char* action : {"positionSliderAction:", "toggleRightTime:", "togglePlay:"}) {
+    EXPECT_TRUE(controller->performAction(action, nullptr)) << action;
+  }
+  EXPECT_EQ(countOf("pause"), 1);
+  EXPECT_EQ(controller->defaultImageForTesting(), nullptr);
+  popover.performClose(nullptr);
+}
+
+}  // namespace
