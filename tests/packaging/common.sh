@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the packaging checks: failures name what is wrong and end the check.
 set -euo pipefail
 
