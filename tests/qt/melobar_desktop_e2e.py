@@ -183,9 +183,10 @@ def scenario_demo_text_and_panel(desktop):
     check(px + pw <= SCREEN[0] and px <= x + w // 2 <= px + pw, "panel %r not under %r"
           % (panel, item))
     # The artwork arrives from its file address a moment later: a picture, not one flat grey.
-    time.sleep(1.5)
+    artwork = inside(panel, ARTWORK)
+    check(wait_for(lambda: stat(desktop.shot("open"), artwork, "standard_deviation") > 0.05),
+          "no artwork")
     shot = desktop.shot("open")
-    check(stat(shot, inside(panel, ARTWORK), "standard_deviation") > 0.05, "no artwork")
     for name, rect in (("artist", (20, 292, 260, 20)), ("title", (20, 314, 260, 18)),
                        ("left time", (20, 360, 80, 16)), ("right time", (200, 360, 80, 16)),
                        ("play button", PLAY_BUTTON)):
@@ -193,11 +194,11 @@ def scenario_demo_text_and_panel(desktop):
               "nothing drawn for the " + name)
 
     # Play/pause works: the glyph changes with the player's state.
-    before = stat(shot, inside(panel, PLAY_BUTTON), "mean")
+    button = inside(panel, PLAY_BUTTON)
+    before = stat(shot, button, "mean")
     desktop.click(*centre(panel, PLAY_BUTTON))
-    time.sleep(0.5)
-    after = stat(desktop.shot("paused"), inside(panel, PLAY_BUTTON), "mean")
-    check(abs(after - before) > 0.005, "play/pause drew the same glyph after a press")
+    check(wait_for(lambda: abs(stat(desktop.shot("paused"), button, "mean") - before) > 0.005),
+          "play/pause drew the same glyph after a press")
 
     desktop.click(*centre(item))
     check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click didn't close")
@@ -235,14 +236,14 @@ def scenario_hover(desktop):
     panel = item and open_panel(desktop, item)
     if not panel:
         return
+    button = inside(panel, NEXT_BUTTON)
+    drawn = lambda: stat(desktop.shot("hover"), button, "standard_deviation")
     desktop.xdotool("mousemove", panel[0] + 150, panel[1] + 150)
-    time.sleep(0.3)
-    away = stat(desktop.shot("away"), inside(panel, NEXT_BUTTON), "standard_deviation")
+    check(wait_for(lambda: drawn() < 0.01), "the next button shows without the pointer")
     desktop.xdotool("mousemove", *centre(panel, NEXT_BUTTON))
-    time.sleep(0.3)
-    over = stat(desktop.shot("over"), inside(panel, NEXT_BUTTON), "standard_deviation")
-    check(away < 0.01, "the next button shows without the pointer (%f)" % away)
-    check(over > 0.03, "the next button stays invisible under the pointer (%f)" % over)
+    check(wait_for(lambda: drawn() > 0.03), "the next button stays invisible under the pointer")
+    desktop.xdotool("mousemove", panel[0] + 150, panel[1] + 150)
+    check(wait_for(lambda: drawn() < 0.01), "the next button stays after the pointer left")
 
 
 def scenario_status_notifier_item(desktop):

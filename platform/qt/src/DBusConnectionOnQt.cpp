@@ -40,14 +40,17 @@ void DBusConnectionOnQt::process() {
   if (processing_) {
     return;
   }
+  if (broken_) {
+    return;
+  }
   processing_ = true;
   try {
     while (connection_->processPendingRequest()) {
     }
-  } catch (const sdbus::Error&) {
-    // A broken connection: nothing more will arrive; the watches go quiet below.
   } catch (...) {
-    // Nothing throws through Qt's event loop.
+    // A broken connection (the bus went away): its descriptor would wake us for ever, so the
+    // watches stop here. Nothing throws through Qt's event loop.
+    broken_ = true;
   }
   processing_ = false;
   rearm();
@@ -56,8 +59,13 @@ void DBusConnectionOnQt::process() {
 void DBusConnectionOnQt::rearm() {
   sdbus::IConnection::PollData poll{};
   try {
-    poll = connection_->getEventLoopPollData();
+    if (!broken_) {
+      poll = connection_->getEventLoopPollData();
+    }
   } catch (const sdbus::Error&) {
+    broken_ = true;
+  }
+  if (broken_) {
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
     timeout_.stop();

@@ -30,6 +30,7 @@ class DBusConnectionOnQt {
   std::unique_ptr<QSocketNotifier> writeNotifier_;
   QTimer timeout_;
   bool processing_ = false;
+  bool broken_ = false;
 };
 
 }  // namespace platform::qt

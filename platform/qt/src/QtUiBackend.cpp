@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
-#include <cstdlib>
 
 #include "FallbackStatusWindow.h"
 #include "ImageConversion.h"
@@ -129,10 +128,8 @@ std::unique_ptr<StatusItemPresenter> QtUiBackend::makeStatusNotifierItem(StatusI
     }
   };
   actions.showPanel = [this, &item] {
-    for (const auto& panel : panels_) {
-      if (panel && panel->isVisible()) {
-        return;
-      }
+    if (anyPanelVisible()) {
+      return;
     }
     if (auto* button = item.button()) {
       button->performClick();
@@ -222,18 +219,21 @@ bool QtUiBackend::isOwnWindow(unsigned long window) const {
 }
 
 void QtUiBackend::pressInOtherApplication(const platform::ui::Event& event) {
-  bool wasShown = false;
-  for (const auto& panel : panels_) {
-    wasShown = wasShown || (panel && panel->isVisible());
-  }
+  const bool wasShown = anyPanelVisible();
   platform::ui::Event::dispatchToGlobalMonitors(event);
-  bool stillShown = false;
-  for (const auto& panel : panels_) {
-    stillShown = stillShown || (panel && panel->isVisible());
-  }
-  if (wasShown && !stillShown) {
+  if (wasShown && !anyPanelVisible()) {
     lastOutsideClose_ = platform::RunLoop::main().now();
   }
+}
+
+bool QtUiBackend::anyPanelVisible() const {
+  for (const auto& panel : panels_) {
+    const PanelWindow* window = panel.data();
+    if (window != nullptr && window->isVisible()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void QtUiBackend::panelDeactivated() {
@@ -248,12 +248,6 @@ void QtUiBackend::panelDeactivated() {
 
 bool QtUiBackend::justClosedByOutsidePress() const {
   return platform::RunLoop::main().now() - lastOutsideClose_ < trayClickWindow;
-}
-
-bool desktopDisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
 }
 
 }  // namespace platform::qt

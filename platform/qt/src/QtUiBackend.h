@@ -43,6 +43,7 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void pressInOtherApplication(const platform::ui::Event& event);
   void panelDeactivated();
   bool justClosedByOutsidePress() const;
+  bool anyPanelVisible() const;
   std::unique_ptr<StatusItemPresenter> makeStatusNotifierItem(platform::ui::StatusItem& item);
   void setHighlighted(bool highlighted);
 

@@ -29,6 +29,9 @@ SliderWidget::SliderWidget(platform::ui::Slider& slider, QWidget* parent)
   style->setParent(this);
   setStyle(style);
   setRange(0, steps);
+  // A wheel notch moves one percent, a page ten.
+  setSingleStep(steps / 100);
+  setPageStep(steps / 10);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   connect(this, &QSlider::sliderPressed, this, [this] { slider_.beginTracking(); });

@@ -29,14 +29,19 @@ WidgetPeer::~WidgetPeer() {
 }
 
 void WidgetPeer::syncAll() {
+  QWidget* widget = widget_.data();
+  if (widget == nullptr) {
+    return;
+  }
   updateFrame();
   updateAlpha();
-  widget_->setVisible(!view_.isHidden());
+  widget->setVisible(!view_.isHidden());
   updateContent();
 }
 
 void WidgetPeer::viewChanged(View&, ViewChange change) {
-  if (!widget_) {
+  QWidget* widget = widget_.data();
+  if (widget == nullptr) {
     return;
   }
   switch (change) {
@@ -47,7 +52,7 @@ void WidgetPeer::viewChanged(View&, ViewChange change) {
       updateAlpha();
       break;
     case ViewChange::Hidden:
-      widget_->setVisible(!view_.isHidden());
+      widget->setVisible(!view_.isHidden());
       break;
     case ViewChange::Subviews:
       updateSubviews();
@@ -56,7 +61,7 @@ void WidgetPeer::viewChanged(View&, ViewChange change) {
       updateContent();
       break;
     case ViewChange::Layer:
-      widget_->update();
+      widget->update();
       break;
   }
 }

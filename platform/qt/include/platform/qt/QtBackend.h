@@ -32,8 +32,4 @@ PLATFORM_API std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, c
 // object of the main thread. Needs the QApplication of makeQtBackend().
 PLATFORM_API std::unique_ptr<platform::EventLoopImplementation> makeQtEventLoop();
 
-// Whether a desktop display looks available (DISPLAY or WAYLAND_DISPLAY set), for choosing
-// between this backend and the headless one before anything is made.
-PLATFORM_API bool desktopDisplayAvailable();
-
 }  // namespace platform::qt
