@@ -106,8 +106,9 @@ TEST_F(StatusTitleTest, RedrawsOnlyWhenArtistTitleOrStateDiffer) {
 
 // Without the reset the icon would stay up while the same track plays on.
 TEST_F(StatusTitleTest, TheIconPathForgetsWhatWasShownSoTheSameTrackComesBack) {
-  playerShows("A", "B", PlayerState::playing);
+  playerShows("A", "B", PlayerState::paused);
   delegate.updateTitle();
+  ASSERT_EQ(delegate.lastStateForTesting(), PlayerState::paused);
 
   playerShows(std::nullopt, std::nullopt, PlayerState::paused);
   delegate.updateTitle();
@@ -117,7 +118,7 @@ TEST_F(StatusTitleTest, TheIconPathForgetsWhatWasShownSoTheSameTrackComesBack) {
   EXPECT_EQ(delegate.lastArtistForTesting(), "");
   EXPECT_EQ(delegate.lastStateForTesting(), PlayerState::playing);
 
-  playerShows("A", "B", PlayerState::playing);
+  playerShows("A", "B", PlayerState::paused);
   delegate.updateTitle();
   EXPECT_EQ(shownTitle(), "A - B ");
   EXPECT_EQ(button().image(), nullptr);
