@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <memory>
 
 #include "ButtonWidget.h"
@@ -269,11 +270,44 @@ TEST_F(DesktopTest, PanelShowsThePlayersTextsAsPlainTextInTheirColours) {
   const std::string longTitle(200, 'w');
   title->setStringValue(longTitle);
   EXPECT_TRUE(titleWidget.text().endsWith(QChar(0x2026)));
-  EXPECT_EQ(titleWidget.toolTip(), QString::fromStdString(longTitle));
+  QTextDocument tip;
+  tip.setHtml(titleWidget.toolTip());
+  EXPECT_EQ(tip.toPlainText(), QString::fromStdString(longTitle));
+  // Markup in a long text shows as it is in the tool tip too.
+  const std::string markup = "<i>" + std::string(100, 'w') + "</i> & <b>z</b>";
+  title->setStringValue(markup);
+  tip.setHtml(titleWidget.toolTip());
+  EXPECT_EQ(tip.toPlainText(), QString::fromStdString(markup));
 
   // An ampersand in a button's title is shown, not taken for a shortcut.
   stage_->panel().playButton->setTitle("A&B");
   EXPECT_EQ(widgetFor<QPushButton>(stage_->panel().playButton).text(), QStringLiteral("A&&B"));
+}
+
+TEST_F(DesktopTest, PanelFollowsTheThemeFromLightToDark) {
+  ASSERT_TRUE(open());
+  auto* artist = stage_->panel().artistLabel;
+  auto* title = stage_->panel().titleLabel;
+  artist->setTextColor(std::nullopt);
+  title->setTextColor(platform::ui::Color::gray());
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  pumpFor(50ms);
+  const auto& artistWidget = widgetFor<platform::qt::LabelWidget>(artist);
+  EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText), QColor(0xee, 0xee, 0xee));
+  EXPECT_EQ(widgetFor<platform::qt::LabelWidget>(title).palette().color(QPalette::WindowText).rgb(),
+            qRgb(128, 128, 128));
+  EXPECT_EQ(panel()->palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
+  // On the screen: the panel's background is the dark one.
+  const QRect corner(panel()->mapToGlobal(QPoint(4, 4)), QSize(8, 8));
+  EXPECT_EQ(inkPixels(corner, QColor(0x2b, 0x2b, 0x2b)), 0);
+  QApplication::setPalette(light);
+  pumpFor(50ms);
+  EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText), light.color(QPalette::WindowText));
 }
 
 TEST_F(DesktopTest, ArtworkIsScaledToFitKeepingItsProportions) {

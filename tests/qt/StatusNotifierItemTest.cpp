@@ -115,18 +115,19 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   }
 
   // The label follows the title, and the tool tip carries it for icon-only panels.
-  stage.showTitle("Another Artist - Another Title ");
-  EXPECT_TRUE(host_->labelBecomes("Another Artist - Another Title "));
+  stage.showTitle("<b>x</b> & y - Another Title ");
+  EXPECT_TRUE(host_->labelBecomes("<b>x</b> & y - Another Title "));
   host_->command("get XAyatanaLabel");
   auto label = host_->waitFor("\"XAyatanaLabel\"");
   ASSERT_TRUE(label.has_value());
   EXPECT_EQ(
       *label,
-      R"({"event": "property", "name": "XAyatanaLabel", "value": "Another Artist - Another Title "})");
+      R"({"event": "property", "name": "XAyatanaLabel", "value": "<b>x</b> & y - Another Title "})");
   host_->command("get ToolTip");
   auto tip = host_->waitFor("\"ToolTip\"");
   ASSERT_TRUE(tip.has_value());
-  EXPECT_NE(tip->find("Another Artist - Another Title "), std::string::npos) << *tip;
+  // Hosts take the tool tip's body for markup: it carries the text escaped.
+  EXPECT_NE(tip->find("&lt;b&gt;x&lt;/b&gt; &amp; y - Another Title "), std::string::npos) << *tip;
   host_->command("get IconPixmap");
   auto icon = host_->waitFor("\"IconPixmap\"");
   ASSERT_TRUE(icon.has_value());

@@ -26,7 +26,9 @@ void LabelWidget::resizeEvent(QResizeEvent* event) {
 void LabelWidget::elide() {
   const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, width());
   setText(shown);
-  setToolTip(shown == fullText_ ? QString() : fullText_);
+  // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
+  setToolTip(shown == fullText_ ? QString()
+                                : QStringLiteral("<qt>%1</qt>").arg(fullText_.toHtmlEscaped()));
 }
 
 void LabelWidget::mousePressEvent(QMouseEvent* event) {
@@ -60,18 +62,14 @@ void LabelPeer::updateContent() {
       widget_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       break;
   }
-  QPalette palette = widget_->palette();
+  // Only the colour the model sets is the label's own; every other role, and the text colour
+  // when the model sets none, comes from the theme, and follows it when it changes.
+  QPalette palette;
   if (const auto& color = field_.textColor()) {
     palette.setColor(
         QPalette::WindowText,
         QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),
                          static_cast<float>(color->blue), static_cast<float>(color->alpha)));
-  } else {
-    // The default colour is the theme's, so the label reads on light and dark panels.
-    palette.setColor(QPalette::WindowText,
-                     widget_->parentWidget()
-                         ? widget_->parentWidget()->palette().color(QPalette::WindowText)
-                         : QPalette().color(QPalette::WindowText));
   }
   widget_->setPalette(palette);
   widget_->setCursor(field_.action().empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QString>
 #include <QTimer>
 
 #include "ImageConversion.h"
@@ -158,7 +159,9 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
 }
 
 StatusNotifierItem::ToolTip StatusNotifierItem::toolTip() const {
-  return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), label_);
+  // Hosts read the tool tip's body as (a subset of) HTML: the player's text goes in escaped.
+  const std::string body = QString::fromStdString(label_).toHtmlEscaped().toStdString();
+  return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), body);
 }
 
 void StatusNotifierItem::emitSignal(const char* name) {
