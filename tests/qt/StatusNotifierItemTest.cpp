@@ -149,6 +149,22 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   ASSERT_TRUE(pumpUntil([&] { return !stage.popover().isShown(); })) << "a second Activate";
 }
 
+TEST_F(StatusNotifierItemTest, AClickOnTheTrayIconWhileOpenClosesThePanelForGood) {
+  DesktopStage stage;
+  stage.showTitle("Artist - Title ");
+  ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
+  host_->command("activate 640 12");
+  ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); }));
+
+  // The host's icon is another application's window: the press reaches the monitor, which
+  // closes the panel, and then the host sends Activate for the same press.
+  ASSERT_TRUE(xdotool("mousemove 640 700 click 1"));
+  host_->command("activate 640 12");
+  ASSERT_TRUE(host_->waitFor("\"Activate\"").has_value());
+  pumpFor(300ms);
+  EXPECT_FALSE(stage.popover().isShown()) << "the click closed the panel and opened it again";
+}
+
 TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuitAndMiddleClickTogglesPlay) {
   DesktopStage stage;
   stage.showTitle("Artist - Title ");
