@@ -61,7 +61,8 @@ class DesktopStage final : public platform::ui::Responder,
   ~DesktopStage() override;
 
   void applicationDidFinishLaunching(const platform::Notification&) override {}
-  void applicationWillTerminate(const platform::Notification&) override {}
+  void applicationWillTerminate(const platform::Notification&) override { terminated = true; }
+  bool terminated = false;
 
   platform::ui::StatusItem& item() { return *item_; }
   platform::ui::StatusBarButton& button() { return *item_->button(); }

@@ -189,4 +189,15 @@ TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuitAndMiddleClickTogglesP
   EXPECT_EQ(stage.shellActions.back(), "togglePlay:");
 }
 
+// Last: the application ends for the rest of the process.
+TEST_F(StatusNotifierItemTest, MenuQuitEndsTheApplicationInTheOrderlyWay) {
+  DesktopStage stage;
+  stage.showTitle("Artist - Title ");
+  ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
+  host_->command("click 2");
+  ASSERT_TRUE(host_->waitFor("\"Event\"").has_value()) << "no reply before the end";
+  EXPECT_TRUE(pumpUntil([&] { return stage.terminated; }));
+  EXPECT_TRUE(platform::ui::Application::shared().isTerminating());
+}
+
 }  // namespace
