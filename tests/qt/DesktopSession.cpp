@@ -24,7 +24,7 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new SessionEn
 
 }  // namespace
 
-DesktopSession::DesktopSession(platform::qt::QtUiBackend::StatusHost host) {
+DesktopSession::DesktopSession(platform::qt::QtUiBackend::Options options) {
   static int argc = 1;
   static char name[] = "melobar-qt-test";
   static char* argv[] = {name, nullptr};
@@ -32,15 +32,15 @@ DesktopSession::DesktopSession(platform::qt::QtUiBackend::StatusHost host) {
     return;
   }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  auto backend = std::make_unique<platform::qt::QtUiBackend>(argc, argv, host);
+  auto backend = std::make_unique<platform::qt::QtUiBackend>(argc, argv, options);
   backend_ = backend.get();
   platform::RunLoop::main().install(platform::qt::makeQtEventLoop());
   platform::ui::installUiBackend(std::move(backend));
 }
 
-DesktopSession& DesktopSession::shared(platform::qt::QtUiBackend::StatusHost host) {
+DesktopSession& DesktopSession::shared(platform::qt::QtUiBackend::Options options) {
   if (!current) {
-    current = new DesktopSession(host);
+    current = new DesktopSession(options);
   }
   return *current;
 }

@@ -12,15 +12,17 @@
 // the test environment at the end of the run, backend before display.
 class DesktopSession {
  public:
-  static DesktopSession& shared(platform::qt::QtUiBackend::StatusHost host =
-                                    platform::qt::QtUiBackend::StatusHost::OwnWindow);
+  // The first call decides the backend's options; the default: the item in a window of its
+  // own, presses elsewhere observed with XInput2.
+  static DesktopSession& shared(platform::qt::QtUiBackend::Options options = {
+                                    platform::qt::QtUiBackend::StatusHost::OwnWindow});
   static void tearDown();
 
   platform::qt::QtUiBackend& backend() { return *backend_; }
   XvfbDisplay& display() { return display_; }
 
  private:
-  explicit DesktopSession(platform::qt::QtUiBackend::StatusHost host);
+  explicit DesktopSession(platform::qt::QtUiBackend::Options options);
   XvfbDisplay display_;
   platform::qt::QtUiBackend* backend_ = nullptr;
 };

@@ -84,7 +84,7 @@ class StatusNotifierItemTest : public ::testing::Test {
     host_ = new Host(fifo_);
     ASSERT_TRUE(host_->waitFor("\"watching\"").has_value()) << "the test host didn't start";
     // The backend connects to the bus that has the watcher.
-    DesktopSession::shared(QtUiBackend::StatusHost::Automatic);
+    DesktopSession::shared({QtUiBackend::StatusHost::Automatic});
   }
   static void TearDownTestSuite() {
     delete host_;

@@ -51,17 +51,18 @@ class PanelPeer final : public platform::ui::ViewPeer {
 
 }  // namespace
 
-QtUiBackend::QtUiBackend(int& argc, char** argv, StatusHost host)
-    : application_(std::make_unique<QApplication>(argc, argv)), host_(host) {
+QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
+    : application_(std::make_unique<QApplication>(argc, argv)), options_(options) {
   // The program lives in the status bar; closing its panel is no reason to end it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Melobar"));
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+  if (options_.outsidePresses == OutsidePresses::Automatic &&
+      QGuiApplication::platformName() == QLatin1String("xcb")) {
     pressMonitor_ = X11PressMonitor::open(
         nullptr, [this](unsigned long window) { return isOwnWindow(window); },
         [this](const platform::ui::Event& event) { pressInOtherApplication(event); });
   }
-  if (host_ == StatusHost::Automatic) {
+  if (options_.statusHost == StatusHost::Automatic) {
     bus_ = DBusConnectionOnQt::session();
   }
 }

@@ -18,9 +18,19 @@ namespace platform::qt {
 // windows and the observation of presses in other applications.
 class QtUiBackend final : public platform::ui::UiBackend {
  public:
+  // Where the status item goes: to a StatusNotifierWatcher when the session has one, or
+  // always to a window of our own.
   enum class StatusHost { Automatic, OwnWindow };
+  // How presses in other applications are noticed: observed with XInput2 where the display
+  // allows it, or only by the popover losing activation (as on Wayland).
+  enum class OutsidePresses { Automatic, ActivationOnly };
+  struct Options {
+    StatusHost statusHost = StatusHost::Automatic;
+    OutsidePresses outsidePresses = OutsidePresses::Automatic;
+  };
 
-  QtUiBackend(int& argc, char** argv, StatusHost host = StatusHost::Automatic);
+  QtUiBackend(int& argc, char** argv, Options options);
+  QtUiBackend(int& argc, char** argv) : QtUiBackend(argc, argv, Options{}) {}
   ~QtUiBackend() override;
 
   std::string name() const override { return "qt"; }
@@ -48,7 +58,7 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void setHighlighted(bool highlighted);
 
   std::unique_ptr<QApplication> application_;
-  StatusHost host_;
+  Options options_;
   std::unique_ptr<DBusConnectionOnQt> bus_;
   std::unique_ptr<X11PressMonitor> pressMonitor_;
   std::vector<PresenterHandle> presenters_;

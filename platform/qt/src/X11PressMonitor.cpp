@@ -94,6 +94,10 @@ void X11PressMonitor::readEvents() {
 }
 
 void X11PressMonitor::pressed(int button) {
+  // Nobody watching (the popover is closed): no need to ask the server anything.
+  if (platform::ui::Event::globalMonitorCount() == 0) {
+    return;
+  }
   Display* display = asDisplay(display_);
   // Raw events carry no window: ask where the pointer is, and walk down the window tree
   // under it, so a press on the program's own window (however a window manager frames it)
