@@ -118,9 +118,10 @@ int main(int argc, char** argv) {
   Audrix::followPlayerChanges();
 
   const TerminationSignals signals;
-  const int status =
-      platform::ui::applicationMain(argc, argv, [] { return std::make_unique<AppDelegate>(); });
-  // Pending artwork transfers end now, without waiting for them.
-  platform::UrlSession::shared().shutdown();
-  return status;
+  // Pending artwork transfers end as soon as the loop has, without waiting for them, and while
+  // the views still live: a cancelled transfer's completion then never holds the last reference
+  // to an image view on a loader thread.
+  return platform::ui::applicationMain(
+      argc, argv, [] { return std::make_unique<AppDelegate>(); },
+      [] { platform::UrlSession::shared().shutdown(); });
 }

@@ -61,11 +61,15 @@ bool Application::sendAction(std::string_view action, Responder* target, Object*
 }
 
 int applicationMain(int, char**,
-                    const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate) {
+                    const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate,
+                    const std::function<void()>& afterRun) {
   std::unique_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
   Application& application = Application::shared();
   application.setDelegate(delegate.get());
   const int status = application.run();
+  if (afterRun) {
+    afterRun();
+  }
   application.setDelegate(nullptr);
   return status;
 }

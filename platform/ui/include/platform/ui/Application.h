@@ -45,9 +45,11 @@ class PLATFORM_API Application : public Responder {
 };
 
 // Makes the delegate (as the program's main interface would), installs it and runs the
-// application; returns the exit status.
+// application; returns the exit status. `afterRun`, when given, runs once the loop has ended and
+// before the delegate (and with it every view) is let go, on the main thread.
 PLATFORM_API int applicationMain(
     int argc, char** argv,
-    const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate);
+    const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate,
+    const std::function<void()>& afterRun = {});
 
 }  // namespace platform::ui
