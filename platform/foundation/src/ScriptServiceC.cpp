@@ -11,29 +11,29 @@ namespace {
 
 constexpr std::string_view kOsascriptPrefix = "osascript:";
 
-std::shared_ptr<platform::ScriptService> serviceFor(std::string_view spec) {
-  if (spec == "demo") {
+std::shared_ptr<platform::ScriptService> serviceFor(std::string_view name) {
+  if (name == "demo") {
     return platform::makeDemoScriptService();
   }
-  if (spec == "osascript") {
+  if (name == "osascript") {
     return std::make_shared<platform::OsascriptRunner>();
   }
-  if (spec.starts_with(kOsascriptPrefix) && spec.size() > kOsascriptPrefix.size()) {
+  if (name.starts_with(kOsascriptPrefix) && name.size() > kOsascriptPrefix.size()) {
     return std::make_shared<platform::OsascriptRunner>(
-        std::string(spec.substr(kOsascriptPrefix.size())));
+        std::string(name.substr(kOsascriptPrefix.size())));
   }
   return nullptr;
 }
 
 }  // namespace
 
-extern "C" int MelobarUseScriptService(const char* spec) {
-  if (spec == nullptr) {
+extern "C" int MelobarUseScriptService(const char* name) {
+  if (name == nullptr) {
     return -1;
   }
   // Nothing may unwind into a C caller; an allocation failure leaves the old service in place.
   try {
-    std::shared_ptr<platform::ScriptService> service = serviceFor(spec);
+    std::shared_ptr<platform::ScriptService> service = serviceFor(name);
     if (!service) {
       return -1;
     }

@@ -13,14 +13,14 @@ extern "C" {
 #endif
 
 /*
- * `spec` names the service:
+ * `name` names the service:
  *   "demo"               the built-in demo player;
  *   "osascript"          runs `osascript -e SCRIPT` for every script;
  *   "osascript:PROGRAM"  the same with PROGRAM (a path or a name looked up in PATH).
  * Returns 0 when the service is installed, replacing the one before; -1 for NULL, an unknown
- * spec or an empty PROGRAM, and then the service before stays in place.
+ * name or an empty PROGRAM, and then the service before stays in place.
  */
-PLATFORM_API int MelobarUseScriptService(const char* spec);
+PLATFORM_API int MelobarUseScriptService(const char* name);
 
 #ifdef __cplusplus
 }
