@@ -79,6 +79,16 @@ TEST_F(ArtworkLoaderTest, AnImageReplacesThePictureWhenItArrives) {
   EXPECT_EQ(pictureWidth(), 4);
 }
 
+TEST_F(ArtworkLoaderTest, NothingIsCachedEveryCallDownloadsAgain) {
+  load("/red.png");
+  ASSERT_TRUE(waitUntilFinished());
+  view->setImage(previous);
+  load("/red.png");
+  ASSERT_TRUE(waitUntilFinished());
+  EXPECT_EQ(server.requestCount("/red.png"), 2);
+  EXPECT_EQ(pictureWidth(), 4) << "the second transfer set the picture again";
+}
+
 TEST_F(ArtworkLoaderTest, ABodyThatIsNoImageEmptiesTheView) {
   server.route("/page", HttpReply{200, {{"Content-Type", "image/png"}}, "<html>not found</html>"});
   load("/page");

@@ -70,9 +70,14 @@ TEST_F(PanelTest, TheSliderSeeksToItsValueOverAHundred) {
   open();
   player->clearLog();
   slider().userSetValue(37.0);
+  // The value comes from the panel's slider, whichever control sent the action.
+  platform::ui::Slider elsewhere;
+  elsewhere.setDoubleValue(80.0);
+  EXPECT_TRUE(controller->performAction("positionSliderAction:", &elsewhere));
   Audrix::setCurrentTrack(std::make_shared<Track>());
-  ASSERT_EQ(track->fractions.size(), 1u);
+  ASSERT_EQ(track->fractions.size(), 2u);
   EXPECT_DOUBLE_EQ(track->fractions[0], 0.37);
+  EXPECT_DOUBLE_EQ(track->fractions[1], 0.37) << "read from the outlet, not the sender";
   EXPECT_TRUE(player->playerCommands().empty()) << "a seek refreshes nothing";
 }
 
