@@ -5,6 +5,7 @@
 
 #include "NotificationRecorder.h"
 #include "ProgramTest.h"
+#include "platform/ui/Event.h"
 #include "shell/AppDelegate.h"
 
 namespace {
@@ -59,6 +60,16 @@ TEST_F(LifecycleTest, AfterTerminationNeitherPostsNorTheTimerReachTheDelegate) {
 TEST_F(LifecycleTest, TerminationBeforeLaunchCompletes) {
   delegate.applicationWillTerminate({});
   EXPECT_EQ(delegate.timerForTesting(), nullptr);
+}
+
+// No monitor exists before launch: opening and closing skip it.
+TEST_F(LifecycleTest, BeforeLaunchThePopoverOpensAndClosesWithoutAMonitor) {
+  ASSERT_EQ(delegate.eventMonitorForTesting(), nullptr);
+  delegate.togglePopover(nullptr);
+  EXPECT_TRUE(delegate.popoverForTesting()->isShown());
+  delegate.togglePopover(nullptr);
+  EXPECT_FALSE(delegate.popoverForTesting()->isShown());
+  EXPECT_EQ(platform::ui::Event::globalMonitorCount(), 0u);
 }
 
 TEST_F(LifecycleTest, TheApplicationRunsLaunchAndTermination) {

@@ -58,6 +58,14 @@ TEST_F(PopoverControlTest, AClickOpensThePanelUnderTheButtonAndASecondClosesIt) 
   EXPECT_TRUE(monitorRunning());
 }
 
+// The anchor lies inside the button, at its bottom edge; a press there is the button's too.
+TEST_F(PopoverControlTest, APressOnTheAnchorStillTogglesThePanel) {
+  ASSERT_TRUE(Driver::click(*delegate.hiddenViewForTesting()));
+  EXPECT_TRUE(popover().isShown());
+  ASSERT_TRUE(Driver::click(*delegate.hiddenViewForTesting()));
+  EXPECT_FALSE(popover().isShown());
+}
+
 TEST_F(PopoverControlTest, ThePanelCameFromItsInterfaceAndShowsTheTrack) {
   clickStatusItem();
   const auto& controller = popover().contentViewController();
@@ -79,6 +87,9 @@ TEST_F(PopoverControlTest, TheActionsAreReachedByName) {
   EXPECT_TRUE(popover().isShown());
   EXPECT_TRUE(monitorRunning());
 }
+
+// The toolkit's raw mask for left and right button down.
+static_assert(AppDelegate::outsidePressMask == 0x0A);
 
 struct OutsidePress {
   const char* name;

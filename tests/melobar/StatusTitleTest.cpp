@@ -101,7 +101,12 @@ TEST_F(StatusTitleTest, RedrawsOnlyWhenArtistTitleOrStateDiffer) {
 
   playerShows("A", "C", PlayerState::paused);
   delegate.updateTitle();
-  EXPECT_EQ(shownTitle(), "A - C ");
+  EXPECT_EQ(shownTitle(), "A - C ") << "a change of title alone redraws";
+
+  playerShows("D", "C", PlayerState::paused);
+  delegate.updateTitle();
+  EXPECT_EQ(shownTitle(), "D - C ") << "a change of artist alone redraws";
+  EXPECT_EQ(delegate.lastArtistForTesting(), "D");
 }
 
 // Without the reset the icon would stay up while the same track plays on.

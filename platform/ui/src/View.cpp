@@ -125,7 +125,18 @@ View* View::hitTest(Point pointInSuperview) {
   return this;
 }
 
-void View::mouseDown(const Event&) {}
+void View::mouseDown(const Event& event) {
+  // Not handled here: on to the view that holds this one, as along the responder chain, so a
+  // plain view lying over a button (the popover's anchor in the status item) does not swallow
+  // the button's clicks.
+  View* parent = superview_;
+  if (parent == nullptr) {
+    return;
+  }
+  // The parent's action may take it out of the tree.
+  const std::shared_ptr<View> keep = parent->weak_from_this().lock();
+  parent->mouseDown(event);
+}
 
 void View::updateLayer() {
   notify(ViewChange::Layer);

@@ -59,7 +59,8 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
   // coordinates; none when outside.
   View* hitTest(Point pointInSuperview);
 
-  // A press inside the view (backends and tests). Plain views ignore it; controls act.
+  // A press inside the view (backends and tests). Controls act; a plain view passes it on to
+  // its superview.
   virtual void mouseDown(const Event& event);
 
   // Asks the view to bring its drawing up to date now.
