@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
 
   std::shared_ptr<platform::ScriptService> service = makeScriptService(line);
   if (!service) {
+    platform::ui::installUiBackend(nullptr);
     return EXIT_FAILURE;
   }
   platform::setScriptService(std::move(service));
@@ -121,7 +122,11 @@ int main(int argc, char** argv) {
   // Pending artwork transfers end as soon as the loop has, without waiting for them, and while
   // the views still live: a cancelled transfer's completion then never holds the last reference
   // to an image view on a loader thread.
-  return platform::ui::applicationMain(
+  const int status = platform::ui::applicationMain(
       argc, argv, [] { return std::make_unique<AppDelegate>(); },
       [] { platform::UrlSession::shared().shutdown(); });
+  // The backend goes before main returns: a desktop toolkit torn down among the exit-time
+  // destructors may find its own globals already gone.
+  platform::ui::installUiBackend(nullptr);
+  return status;
 }

@@ -53,6 +53,7 @@ class Desktop:
     def __init__(self):
         read, write = os.pipe()
         self.processes = []
+        self.programs = []
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
              "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
@@ -76,7 +77,32 @@ class Desktop:
         self.processes.append(process)
         return process
 
+    def start_program(self, *arguments):
+        """melobar itself: it must end cleanly when asked to (status 0, nothing on standard
+        error from a sanitizer)."""
+        errors = open(os.path.join(self.folder, "melobar-%d.err" % len(self.programs)), "w+")
+        process = self.start([MELOBAR, *arguments], stdout=subprocess.DEVNULL, stderr=errors)
+        self.programs.append((process, errors))
+        return process
+
+    def stop_programs(self):
+        for process, errors in self.programs:
+            if process.poll() is None:
+                process.terminate()
+            try:
+                status = process.wait(20)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                status = "hung"
+            errors.seek(0)
+            text = errors.read()
+            check(status == 0, "melobar ended with %s when asked to end" % status)
+            check("Sanitizer" not in text and "runtime error" not in text,
+                  "melobar reported errors:\n" + text)
+        self.programs = []
+
     def close(self):
+        self.stop_programs()
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.terminate()
@@ -147,7 +173,7 @@ def headless_title(arguments):
 
 def start_melobar(desktop, *arguments):
     desktop.env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # no watcher: the window of our own
-    desktop.start([MELOBAR, *arguments], stdout=subprocess.DEVNULL)
+    desktop.start_program(*arguments)
     item = wait_for(lambda: desktop.window(ITEM_TITLE))
     check(item is not None, "no status item window")
     return item
@@ -257,7 +283,7 @@ def scenario_status_notifier_item(desktop):
     host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
                          stdout=subprocess.PIPE, text=True)
     check(json.loads(host.stdout.readline())["event"] == "watching", "the host didn't start")
-    desktop.start([MELOBAR, "--demo"], stdout=subprocess.DEVNULL)
+    desktop.start_program("--demo")
     label = None
     deadline = time.monotonic() + 15
     registered = False

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "ImageConversion.h"
 
@@ -30,11 +31,22 @@ void FallbackStatusWindow::contentChanged() {
 }
 
 void FallbackStatusWindow::frameChanged() {
+  // A change of content resizes the strip and then lays the bar out again: the window
+  // follows once, to where it all ends up, never showing the half-way place.
+  if (framePending_) {
+    return;
+  }
+  framePending_ = true;
+  QTimer::singleShot(0, this, [this] { applyFrame(); });
+}
+
+void FallbackStatusWindow::applyFrame() {
+  framePending_ = false;
   // The strip is as wide as the button: the anchor of the popover lies where it is drawn.
   const auto frame = item_.window().frame();
   const int width = qRound(frame.size.width);
   const int height = qRound(frame.size.height);
-  if (width <= 0 || height <= 0) {
+  if (width <= 0 || height <= 0 || !item_.window().isVisible()) {
     hide();
     return;
   }

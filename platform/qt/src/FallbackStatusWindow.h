@@ -28,9 +28,12 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  void applyFrame();
+
   platform::ui::StatusItem& item_;
   PointerForwarder pointer_;
   bool highlighted_ = false;
+  bool framePending_ = false;
 };
 
 }  // namespace platform::qt

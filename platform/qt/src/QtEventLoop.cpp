@@ -29,6 +29,9 @@ QtEventLoop::~QtEventLoop() {
   for (auto& [id, entry] : timers_) {
     delete entry.timer;
   }
+  for (QTimer* timer : spare_) {
+    delete timer;
+  }
   std::lock_guard lock(receiverMutex_);
   receiver_.reset();
 }
@@ -65,7 +68,13 @@ double QtEventLoop::now() const {
 
 TimerId QtEventLoop::startTimer(double interval, bool repeats, std::function<void()> onFire) {
   const TimerId id = nextTimerId_++;
-  auto* timer = new QTimer;
+  QTimer* timer = nullptr;
+  if (spare_.empty()) {
+    timer = new QTimer;
+  } else {
+    timer = spare_.back();
+    spare_.pop_back();
+  }
   timer->setTimerType(Qt::PreciseTimer);
   timer->setSingleShot(!repeats);
   timer->setInterval(toMilliseconds(interval));
@@ -83,7 +92,7 @@ void QtEventLoop::fire(TimerId id) {
   // The block may stop this timer or start others: run a copy, after the bookkeeping.
   std::function<void()> block = it->second.onFire;
   if (!it->second.repeats) {
-    it->second.timer->deleteLater();
+    retire(it->second.timer);
     timers_.erase(it);
   }
   block();
@@ -94,10 +103,17 @@ void QtEventLoop::stopTimer(TimerId id) {
   if (it == timers_.end()) {
     return;
   }
-  it->second.timer->stop();
-  // Deleted later: stopTimer may be called from inside this timer's own timeout.
-  it->second.timer->deleteLater();
+  retire(it->second.timer);
   timers_.erase(it);
+}
+
+void QtEventLoop::retire(QTimer* timer) {
+  // Kept for the next timer rather than deleted: stopTimer may come from inside this timer's
+  // own timeout (no deleting it there), and a deferred delete would never run once the loop
+  // has ended.
+  timer->stop();
+  QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+  spare_.push_back(timer);
 }
 
 void QtEventLoop::post(std::function<void()> block) {

@@ -30,6 +30,7 @@ class QtEventLoop final : public EventLoopImplementation {
 
  private:
   void fire(TimerId id);
+  void retire(QTimer* timer);
 
   // Blocks run in the context of this object; deleting it drops those still queued.
   std::unique_ptr<QObject> receiver_;
@@ -41,6 +42,7 @@ class QtEventLoop final : public EventLoopImplementation {
     bool repeats;
   };
   std::map<TimerId, TimerEntry> timers_;
+  std::vector<QTimer*> spare_;
   TimerId nextTimerId_ = 1;
   std::vector<QEventLoop*> loops_;
   bool quitRequested_ = false;

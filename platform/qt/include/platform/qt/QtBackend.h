@@ -14,10 +14,14 @@ namespace platform::qt {
 //   if (!backend) { ...headless... }                          // no display could be opened
 //   platform::RunLoop::main().install(platform::qt::makeQtEventLoop());
 //   platform::ui::installUiBackend(std::move(backend));
-//   return platform::ui::applicationMain(argc, argv, makeDelegate);
+//   const int status = platform::ui::applicationMain(argc, argv, makeDelegate);
+//   platform::ui::installUiBackend(nullptr);                  // Qt goes before main returns
+//   return status;
 //
 // The backend owns the QApplication, so it must be made first and outlive every view it shows;
 // the event loop runs on that QApplication and must be installed from the same (main) thread.
+// Destroy the backend before main() returns: Qt torn down by the exit-time destructors may
+// find its own globals gone already.
 // `argc` must stay valid for the QApplication's lifetime (Qt keeps a reference to it).
 //
 // The status item appears as a StatusNotifierItem on the session bus when a
