@@ -132,7 +132,7 @@ bool DBusMenu::clicked(int32_t id, const std::string& eventId) {
   }
   // After the reply has gone out: the entry may end the program.
   auto action = entries_[static_cast<std::size_t>(id) - 1].onClicked;
-  QTimer::singleShot(0, [action] {
+  QTimer::singleShot(0, &pending_, [action] {
     if (action) {
       action();
     }

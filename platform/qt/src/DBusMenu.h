@@ -2,6 +2,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class DBusMenu {
   bool clicked(int32_t id, const std::string& eventId);
 
   std::vector<Entry> entries_;
+  // The context of clicks waiting to run: they go with the menu.
+  QObject pending_;
   std::unique_ptr<sdbus::IObject> object_;
 };
 
