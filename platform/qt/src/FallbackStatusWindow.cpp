@@ -1,10 +1,12 @@
 #include "FallbackStatusWindow.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "ImageConversion.h"
+#include "StatusMetrics.h"
 
 namespace platform::qt {
 
@@ -79,19 +81,25 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
   }
   painter.setOpacity(button->alphaValue());
   const QColor ink = colors.color(QPalette::WindowText);
-  if (const auto& image = button->image()) {
+  const QString title = QString::fromStdString(button->title());
+  const auto& image = button->image();
+  // Icon, then text, centred together, as the backend measured them.
+  const QSizeF iconSize = image ? pointSize(*image) : QSizeF();
+  const double textWidth = title.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(title);
+  const double gap = image && !title.isEmpty() ? statusIconTextSpacing : 0.0;
+  double x = area.center().x() - (iconSize.width() + gap + textWidth) / 2.0;
+  if (image) {
     // A status-bar icon is a template: drawn in the bar's text colour.
     const QImage picture = tinted(toQImage(variantFor(*image, devicePixelRatioF())), ink);
-    const QSizeF size = pointSize(*image);
-    const QPointF origin(area.center().x() - size.width() / 2.0,
-                         area.center().y() - size.height() / 2.0);
-    painter.drawImage(QRectF(origin, size), picture);
+    painter.drawImage(QRectF(QPointF(x, area.center().y() - iconSize.height() / 2.0), iconSize),
+                      picture);
+    x += iconSize.width() + gap;
   }
-  if (!button->title().empty()) {
+  if (!title.isEmpty()) {
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
-                     QString::fromStdString(button->title()));
+    painter.drawText(QRectF(x, area.top(), textWidth + 1.0, area.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
   }
 }
 

@@ -3,9 +3,12 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 #include "FallbackStatusWindow.h"
 #include "ImageConversion.h"
+#include "StatusMetrics.h"
 #include "StatusNotifierItem.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/QtBackend.h"
@@ -22,9 +25,6 @@ using platform::ui::StatusItem;
 
 namespace {
 
-// Room on either side of a status item's content, and between its icon and its text.
-constexpr double statusPadding = 8.0;
-constexpr double iconTextSpacing = 4.0;
 // A press on the panel's own tray icon closes the popover through the monitor; the host's
 // Activate for that same press must not open it again.
 constexpr double trayClickWindow = 0.5;
@@ -104,7 +104,7 @@ double QtUiBackend::statusButtonWidth(const std::string& title,
   if (image) {
     width += pointSize(*image).width();
     if (!title.empty()) {
-      width += iconTextSpacing;
+      width += statusIconTextSpacing;
     }
   }
   return width > 0.0 ? width + 2.0 * statusPadding : 0.0;
