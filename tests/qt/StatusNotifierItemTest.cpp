@@ -1,9 +1,6 @@
 // The status item on a desktop panel: a StatusNotifierItem registered with a watcher and host
 // of the tests' own (sni_host.py) on a private session bus, the item's program under Xvfb.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "FallbackStatusWindow.h"
 #include "PanelWindow.h"
 #include "PrivateSessionBus.h"
+#include "SniHost.h"
 #include "Watchdog.h"
 
 namespace {
@@ -22,67 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 using platform::qt::QtUiBackend;
 
-// The host's report lines, read while Qt's events keep running (the item answers the host
-// from Qt's loop, so the test must never just block on the host).
-class Host {
- public:
-  explicit Host(const std::string& fifo)
-      : fifo_(fifo),
-        process_({"/usr/bin/python3", SNI_HOST, fifo}, ChildProcess::Output::Capture) {}
-
-  // The next line that contains `text`; none when `limit` passes.
-  std::optional<std::string> waitFor(const std::string& text,
-                                     std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto line = process_.readLine(10ms)) {
-        if (line->find(text) != std::string::npos)
-          return line;
-        continue;
-      }
-      pumpFor(10ms);
-    }
-    return std::nullopt;
-  }
-
-  // Follows the label as the host learns it (read after registration, then by signal) until it
-  // reads `expected`; false when `limit` passes first.
-  bool labelBecomes(const std::string& expected, std::chrono::milliseconds limit = 10s) {
-    const std::string read = R"({"event": "label", "label": ")" + expected + "\"}";
-    const std::string signalled = R"({"event": "newLabel", "label": ")" + expected + "\"}";
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto line = process_.readLine(10ms);
-      if (!line) {
-        pumpFor(10ms);
-      } else if (*line == read || *line == signalled) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void command(const std::string& line) {
-    const int fd = ::open(fifo_.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const std::string text = line + "\n";
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-  }
-
- private:
-  std::string fifo_;
-  ChildProcess process_;
-};
-
 class StatusNotifierItemTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     bus_ = new PrivateSessionBus;
-    fifo_ = bus_->folder() + "/host-commands";
-    ::mkfifo(fifo_.c_str(), 0600);
-    host_ = new Host(fifo_);
-    ASSERT_TRUE(host_->waitFor("\"watching\"").has_value()) << "the test host didn't start";
+    host_ = new SniHost(bus_->folder() + "/host-commands");
+    ASSERT_TRUE(host_->watching()) << "the test host didn't start";
     // The backend connects to the bus that has the watcher.
     DesktopSession::shared({QtUiBackend::StatusHost::Automatic});
   }
@@ -99,8 +42,7 @@ class StatusNotifierItemTest : public ::testing::Test {
 
   Watchdog watchdog_{60s, "the StatusNotifierItem and its host"};
   static inline PrivateSessionBus* bus_ = nullptr;
-  static inline std::string fifo_;
-  static inline Host* host_ = nullptr;
+  static inline SniHost* host_ = nullptr;
 };
 
 TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensThePanel) {

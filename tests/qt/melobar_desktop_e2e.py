@@ -9,6 +9,7 @@ Exit status 0 when the scenario holds, 1 with the reasons on standard error othe
 """
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -304,12 +305,57 @@ def scenario_status_notifier_item(desktop):
               "panel at %r, not under the item at 640,12" % (panel,))
 
 
+def read_host_until(host, wanted, limit=15.0):
+    """Reads the host's events until one of kind `wanted`; the events read, or None at the
+    deadline. The host's output must be unbuffered (bufsize=0): nothing read ahead hides
+    from select()."""
+    deadline = time.monotonic() + limit
+    events = []
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([host.stdout], [], [], 0.1)
+        if not ready:
+            continue
+        line = host.stdout.readline()
+        if not line:
+            return None
+        events.append(json.loads(line))
+        if events[-1]["event"] == wanted:
+            return events
+    return None
+
+
+def scenario_status_item_follows_watcher(desktop):
+    """Started before the panel: its own window; a watcher that comes later takes the item, and
+    once the watcher has gone (past the grace) the window is back at the top right."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    desktop.start_program("--demo")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE))
+    check(item is not None, "no window of our own without a watcher")
+    fifo = os.path.join(desktop.folder, "host")
+    os.mkfifo(fifo)
+    host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                         stdout=subprocess.PIPE, bufsize=0)
+    check(read_host_until(host, "watching") is not None, "the host didn't start")
+    check(read_host_until(host, "registered") is not None, "the item never went to the watcher")
+    check(wait_for(lambda: desktop.window(ITEM_TITLE) is None),
+          "the window of our own stays beside the panel's item")
+    host.terminate()
+    host.wait(10)
+    back = wait_for(lambda: desktop.window(ITEM_TITLE), limit=10.0)
+    check(back is not None, "the window of our own never came back")
+    if back and item:
+        check(back == item, "the window came back at %r, not at %r" % (back, item))
+
+
 SCENARIOS = {
     "demo_text_and_panel": scenario_demo_text_and_panel,
     "icon_without_track": scenario_icon_without_track,
     "press_elsewhere": scenario_press_elsewhere,
     "hover": scenario_hover,
     "status_notifier_item": scenario_status_notifier_item,
+    "status_item_follows_watcher": scenario_status_item_follows_watcher,
 }
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ JSON object a line: {"event": "registered", "service": ...}, the item's label as
 registration ({"event": "label", ...}), every XAyatanaNewLabel signal ({"event": "newLabel",
 ...}) and the answers to the commands it reads, one a line, from the FIFO named on its command
 line:
-    activate X Y | secondary X Y | get PROPERTY | menu | click ID
+    activate X Y | secondary X Y | get PROPERTY | menu | click ID | restart MS
+("restart" acts out a panel that restarts: the watcher's name goes, and MS milliseconds later
+a watcher that knows no items takes it again and says {"event": "restarted"}.)
 """
 import json
 import os
@@ -90,8 +92,22 @@ class Watcher(dbus.service.Object):
         say(event="label", label=str(label))
         return False
 
+    def restart(self, milliseconds):
+        self.items = []
+        self.bus.release_name(WATCHER)
+
+        def back():
+            self.bus.request_name(WATCHER)
+            say(event="restarted")
+            return False
+
+        GLib.timeout_add(milliseconds, back)
+
     def command(self, line):
         words = line.split()
+        if words and words[0] == "restart":
+            self.restart(int(words[1]))
+            return
         if not words or not self.items:
             say(event="error", message="no item" if words else "empty command")
             return

@@ -22,6 +22,7 @@ class PanelWindow final : public QWidget {
   // popover's model window is.
   void present();
   void followModelFrame();
+  platform::ui::Popover& popover() const { return popover_; }
 
  protected:
   bool event(QEvent* event) override;

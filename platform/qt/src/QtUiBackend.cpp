@@ -8,6 +8,7 @@
 
 #include "FallbackStatusWindow.h"
 #include "ImageConversion.h"
+#include "StatusHostSwitch.h"
 #include "StatusMetrics.h"
 #include "StatusNotifierItem.h"
 #include "platform/RunLoop.h"
@@ -110,7 +111,7 @@ double QtUiBackend::statusButtonWidth(const std::string& title,
   return width > 0.0 ? width + 2.0 * statusPadding : 0.0;
 }
 
-std::unique_ptr<StatusItemPresenter> QtUiBackend::makeStatusNotifierItem(StatusItem& item) {
+StatusNotifierItem::Actions QtUiBackend::statusNotifierItemActions(StatusItem& item) {
   StatusNotifierItem::Actions actions;
   actions.activate = [this, &item](int x, int y) {
     if (justClosedByOutsidePress()) {
@@ -140,35 +141,37 @@ std::unique_ptr<StatusItemPresenter> QtUiBackend::makeStatusNotifierItem(StatusI
     platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);
   };
   actions.quit = [] { platform::ui::Application::shared().terminate(nullptr); };
-  return std::make_unique<StatusNotifierItem>(item, *bus_, std::move(actions));
+  return actions;
 }
 
 void QtUiBackend::statusItemCreated(StatusItem& item) {
-  std::unique_ptr<StatusItemPresenter> presenter;
   QObject* object = nullptr;
-  if (bus_ && StatusNotifierItem::watcherPresent(*bus_)) {
-    try {
-      auto sni = makeStatusNotifierItem(item);
-      object = static_cast<StatusNotifierItem*>(sni.get());
-      presenter = std::move(sni);
-      usesStatusNotifierItem_ = true;
-    } catch (const sdbus::Error&) {
-      presenter.reset();
-    }
+  StatusItemPresenter* presenter = nullptr;
+  if (bus_) {
+    // A panel that comes or goes moves the item; an open popover follows it.
+    auto* host = new StatusHostSwitch(item, *bus_, statusNotifierItemActions(item),
+                                      [this] { placeShownPanels(); });
+    object = host;
+    presenter = host;
+  } else {
+    auto* window = new FallbackStatusWindow(item);
+    object = window;
+    presenter = window;
   }
-  if (!presenter) {
-    auto window = std::make_unique<FallbackStatusWindow>(item);
-    object = window.get();
-    presenter = std::move(window);
-  }
-  StatusItemPresenter* raw = presenter.release();
-  PresenterHandle handle(object, raw);
+  PresenterHandle handle(object, presenter);
   presenters_.push_back(handle);
   if (auto* button = item.button()) {
     button->setPeer(std::make_unique<StatusButtonPeer>(handle));
   }
   item.window().setPeer(std::make_unique<StatusWindowPeer>(handle));
-  raw->contentChanged();
+  presenter->contentChanged();
+}
+
+bool QtUiBackend::usesStatusNotifierItem() const {
+  return std::any_of(presenters_.begin(), presenters_.end(), [](const PresenterHandle& handle) {
+    const auto* host = dynamic_cast<const StatusHostSwitch*>(handle.get());
+    return host != nullptr && host->showsStatusNotifierItem();
+  });
 }
 
 PanelWindow* QtUiBackend::panelOf(Popover& popover) {
@@ -183,6 +186,12 @@ void QtUiBackend::popoverWillShow(Popover& popover) {
     popover.window().setPeer(std::make_unique<PanelPeer>(panel));
     panels_.emplace_back(panel);
   }
+  placeUnderAnchor(popover);
+  panel->present();
+  setHighlighted(true);
+}
+
+void QtUiBackend::placeUnderAnchor(Popover& popover) const {
   const auto& content = popover.window().contentView();
   platform::ui::Size size = popover.window().frame().size;
   if (content && (size.width <= 0.0 || size.height <= 0.0)) {
@@ -190,8 +199,14 @@ void QtUiBackend::popoverWillShow(Popover& popover) {
   }
   popover.window().setFrame(
       placePopover(popover.anchorOnScreen(), popover.preferredEdge(), size, screenFrame()));
-  panel->present();
-  setHighlighted(true);
+}
+
+void QtUiBackend::placeShownPanels() {
+  for (const auto& panel : panels_) {
+    if (panel && panel->isVisible()) {
+      placeUnderAnchor(panel->popover());
+    }
+  }
 }
 
 void QtUiBackend::popoverDidClose(Popover& popover) {

@@ -8,18 +8,19 @@
 #include "DBusConnectionOnQt.h"
 #include "PanelWindow.h"
 #include "StatusItemPresenter.h"
+#include "StatusNotifierItem.h"
 #include "X11PressMonitor.h"
 #include "platform/ui/Backend.h"
 
 namespace platform::qt {
 
 // The desktop backend: the QApplication, the status item's presenter (a StatusNotifierItem
-// when the session has a watcher, a window of our own otherwise), the popovers' panel
+// while the session has a watcher, a window of our own otherwise), the popovers' panel
 // windows and the observation of presses in other applications.
 class QtUiBackend final : public platform::ui::UiBackend {
  public:
-  // Where the status item goes: to a StatusNotifierWatcher when the session has one, or
-  // always to a window of our own.
+  // Where the status item goes: to a StatusNotifierWatcher while the session has one (and to
+  // a window of our own while it has none), or always to a window of our own.
   enum class StatusHost { Automatic, OwnWindow };
   // How presses in other applications are noticed: observed with XInput2 where the display
   // allows it, or only by the popover losing activation (as on Wayland).
@@ -43,10 +44,10 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void popoverDidClose(platform::ui::Popover& popover) override;
 
   // For tests: the panel window of a popover (none before its first showing), whether presses
-  // in other applications are observed, and whether the item went to a StatusNotifierWatcher.
+  // in other applications are observed, and whether an item is with a StatusNotifierWatcher now.
   static PanelWindow* panelOf(platform::ui::Popover& popover);
   bool observesOtherApplications() const { return pressMonitor_ != nullptr; }
-  bool usesStatusNotifierItem() const { return usesStatusNotifierItem_; }
+  bool usesStatusNotifierItem() const;
 
  private:
   bool isOwnWindow(unsigned long window) const;
@@ -54,7 +55,9 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void panelDeactivated();
   bool justClosedByOutsidePress() const;
   bool anyPanelVisible() const;
-  std::unique_ptr<StatusItemPresenter> makeStatusNotifierItem(platform::ui::StatusItem& item);
+  StatusNotifierItem::Actions statusNotifierItemActions(platform::ui::StatusItem& item);
+  void placeUnderAnchor(platform::ui::Popover& popover) const;
+  void placeShownPanels();
   void setHighlighted(bool highlighted);
 
   std::unique_ptr<QApplication> application_;
@@ -64,7 +67,6 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::vector<PresenterHandle> presenters_;
   std::vector<QPointer<PanelWindow>> panels_;
   double lastOutsideClose_ = -1.0e9;
-  bool usesStatusNotifierItem_ = false;
 };
 
 }  // namespace platform::qt

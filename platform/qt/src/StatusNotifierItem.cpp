@@ -11,27 +11,10 @@ namespace platform::qt {
 
 namespace {
 
-constexpr const char* busName = "org.freedesktop.DBus";
-constexpr const char* busPath = "/org/freedesktop/DBus";
 // The conventional well-known name ends in the process id and the item's number.
 int itemsMade = 0;
 
 }  // namespace
-
-bool StatusNotifierItem::watcherPresent(DBusConnectionOnQt& bus) {
-  try {
-    auto proxy = sdbus::createProxy(bus.connection(), busName, busPath);
-    bool present = false;
-    proxy->callMethod("NameHasOwner")
-        .onInterface(busName)
-        .withArguments(std::string(watcherName))
-        .withTimeout(std::chrono::seconds(2))
-        .storeResultsTo(present);
-    return present;
-  } catch (const sdbus::Error&) {
-    return false;
-  }
-}
 
 StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
                                        Actions actions)
@@ -43,6 +26,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   auto& connection = bus_.connection();
   try {
     connection.requestName(serviceName_);
+    ownsServiceName_ = true;
   } catch (const sdbus::Error&) {
     // Watchers also accept the unique name; the item works without the well-known one.
     serviceName_ = connection.getUniqueName();
@@ -103,22 +87,23 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(); }},
                                                {"Quit", [this] { actions_.quit(); }}});
 
-  // A watcher that starts (or restarts) after us gets the item too.
-  busProxy_ = sdbus::createProxy(connection, busName, busPath);
-  busProxy_->uponSignal("NameOwnerChanged")
-      .onInterface(busName)
-      .call([this](const std::string& name, const std::string&, const std::string& newOwner) {
-        if (name == watcherName && !newOwner.empty()) {
-          registerWithWatcher();
-        }
-      });
-  busProxy_->finishRegistration();
-
   contentChanged();
   registerWithWatcher();
 }
 
-StatusNotifierItem::~StatusNotifierItem() = default;
+StatusNotifierItem::~StatusNotifierItem() {
+  // The item goes before its name: a host that still looks finds nothing half there.
+  menu_.reset();
+  object_.reset();
+  watcherProxy_.reset();
+  if (ownsServiceName_) {
+    try {
+      bus_.connection().releaseName(serviceName_);
+    } catch (const sdbus::Error&) {
+      // A broken bus took the name with it.
+    }
+  }
+}
 
 void StatusNotifierItem::registerWithWatcher() {
   try {
@@ -129,7 +114,7 @@ void StatusNotifierItem::registerWithWatcher() {
         .withArguments(serviceName_)
         .uponReplyInvoke([](const sdbus::Error*) {});
   } catch (const sdbus::Error&) {
-    // No watcher now; NameOwnerChanged brings us back when one comes.
+    // No watcher now; the next one that comes gets the item.
   }
   bus_.process();
 }

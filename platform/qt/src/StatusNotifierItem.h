@@ -19,7 +19,8 @@ namespace platform::qt {
 // registered with the session's StatusNotifierWatcher: the icon, the button's text as the
 // Ayatana label (which Ubuntu's top bar shows) and as the tool tip (for panels that show only
 // icons), Activate as the button's click, SecondaryActivate (middle click) as play/pause, and
-// a small menu for hosts that open the menu on a click.
+// a small menu for hosts that open the menu on a click. It registers once when made; whoever
+// watches the watcher's name (StatusHostSwitch) registers it again with a new watcher.
 class StatusNotifierItem final : public QObject, public StatusItemPresenter {
  public:
   static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
@@ -34,9 +35,6 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
     std::function<void()> quit;
   };
 
-  // Whether a watcher is on the bus now.
-  static bool watcherPresent(DBusConnectionOnQt& bus);
-
   StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus, Actions actions);
   ~StatusNotifierItem() override;
 
@@ -46,12 +44,14 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   unsigned long nativeWindow() const override { return 0; }
 
   const std::string& label() const { return label_; }
+  // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
+  // one knows no items).
+  void registerWithWatcher();
 
  private:
   using Pixmap = sdbus::Struct<int32_t, int32_t, std::vector<uint8_t>>;
   using ToolTip = sdbus::Struct<std::string, std::vector<Pixmap>, std::string, std::string>;
 
-  void registerWithWatcher();
   std::vector<Pixmap> iconPixmaps() const;
   ToolTip toolTip() const;
   void emitSignal(const char* name);
@@ -60,11 +60,11 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   DBusConnectionOnQt& bus_;
   Actions actions_;
   std::string serviceName_;
+  bool ownsServiceName_ = false;
   std::string label_;
   std::vector<Pixmap> icon_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;
-  std::unique_ptr<sdbus::IProxy> busProxy_;
   std::unique_ptr<sdbus::IProxy> watcherProxy_;
 };
 

@@ -24,9 +24,9 @@ namespace platform::qt {
 // find its own globals gone already.
 // `argc` must stay valid for the QApplication's lifetime (Qt keeps a reference to it).
 //
-// The status item appears as a StatusNotifierItem on the session bus when a
+// The status item appears as a StatusNotifierItem on the session bus while a
 // StatusNotifierWatcher is there, otherwise as a small always-on-top window at the top right
-// of the screen. Presses in other applications reach Event's global monitors through XInput2
+// of the screen; it moves between the two as the watcher comes and goes. Presses in other applications reach Event's global monitors through XInput2
 // raw events on X11; on Wayland the popover losing activation stands in for them.
 //
 // None when no display can be opened.

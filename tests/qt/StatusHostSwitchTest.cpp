@@ -1,0 +1,174 @@
+// The status item follows the desktop for the whole run: the window of our own while no
+// StatusNotifierWatcher is on the (private) session bus, the StatusNotifierItem once the tests'
+// watcher (sni_host.py) comes, the window again when it goes for longer than the grace.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <memory>
+
+#include "DesktopSession.h"
+#include "DesktopStage.h"
+#include "FallbackStatusWindow.h"
+#include "PanelWindow.h"
+#include "PrivateSessionBus.h"
+#include "SniHost.h"
+#include "StatusHostSwitch.h"
+#include "Watchdog.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::qt::QtUiBackend;
+using platform::qt::StatusHostSwitch;
+
+QWidget* shownOwnWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && dynamic_cast<platform::qt::FallbackStatusWindow*>(widget)) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+QRect onScreen(const QWidget& widget) {
+  return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+bool clickAt(QPoint point) {
+  return xdotool("mousemove " + std::to_string(point.x()) + " " + std::to_string(point.y()) +
+                 " click 1");
+}
+
+// Longer than the grace, with room for a slow bus.
+constexpr auto pastTheGrace = StatusHostSwitch::watcherGrace + 5s;
+
+class StatusHostSwitchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The backend connects to the bus the watchers will come to; none is there yet.
+    bus_ = new PrivateSessionBus;
+    DesktopSession::shared({QtUiBackend::StatusHost::Automatic});
+  }
+  static void TearDownTestSuite() {
+    DesktopSession::tearDown();
+    delete bus_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(bus_->ready());
+    ASSERT_TRUE(DesktopSession::shared().display().ready());
+    stage_.showTitle("Artist - Title ");
+    ASSERT_TRUE(pumpUntil([] { return shownOwnWindow() != nullptr; }))
+        << "no window of our own without a watcher";
+    EXPECT_FALSE(backend().usesStatusNotifierItem());
+  }
+
+  static QtUiBackend& backend() { return DesktopSession::shared().backend(); }
+
+  std::unique_ptr<SniHost> startWatcher() {
+    auto host = std::make_unique<SniHost>(bus_->folder() + "/host-commands");
+    EXPECT_TRUE(host->watching()) << "the test host didn't start";
+    return host;
+  }
+
+  // The item registered with the watcher (the host's line in `registration`), and our window
+  // is gone.
+  static void expectTakenOver(SniHost& host, std::string* registration = nullptr) {
+    const auto registered = host.waitFor("\"registered\"");
+    ASSERT_TRUE(registered.has_value()) << "the item never registered";
+    if (registration) {
+      *registration = *registered;
+    }
+    EXPECT_TRUE(host.labelBecomes("Artist - Title "));
+    EXPECT_TRUE(pumpUntil([] { return shownOwnWindow() == nullptr; }))
+        << "the window of our own stays beside the panel's item";
+    EXPECT_TRUE(backend().usesStatusNotifierItem());
+  }
+
+  // Our window back at the top right of the screen, as wide as the button.
+  void expectOwnWindowBack() {
+    ASSERT_TRUE(pumpUntil([] { return shownOwnWindow() != nullptr; }, pastTheGrace))
+        << "the window of our own never came back";
+    EXPECT_FALSE(backend().usesStatusNotifierItem());
+    ASSERT_TRUE(pumpUntil([&] {
+      const QRect shown = onScreen(*shownOwnWindow());
+      return shown.top() == 0 &&
+             shown.right() + 1 == QGuiApplication::primaryScreen()->size().width();
+    })) << "the window came back elsewhere than the top right";
+    EXPECT_EQ(shownOwnWindow()->width(), qRound(stage_.button().frame().size.width));
+  }
+
+  Watchdog watchdog_{60s, "the status item following the watcher"};
+  DesktopStage stage_;
+  static inline PrivateSessionBus* bus_ = nullptr;
+};
+
+TEST_F(StatusHostSwitchTest, AWatcherThatComesTakesTheItemAndOneThatGoesGivesItBack) {
+  auto host = startWatcher();
+  expectTakenOver(*host);
+
+  host.reset();
+  // A panel that restarts is back within the grace: until it has passed, nothing moves.
+  pumpFor(StatusHostSwitch::watcherGrace / 2);
+  EXPECT_EQ(shownOwnWindow(), nullptr) << "the window came back before the grace was over";
+  EXPECT_TRUE(backend().usesStatusNotifierItem());
+  expectOwnWindowBack();
+
+  // And the next watcher takes it again.
+  host = startWatcher();
+  expectTakenOver(*host);
+}
+
+TEST_F(StatusHostSwitchTest, AWatcherThatRestartsWithinTheGraceKeepsTheItemRegistered) {
+  auto host = startWatcher();
+  std::string first;
+  expectTakenOver(*host, &first);
+
+  host->command("restart 300");
+  ASSERT_TRUE(host->waitFor("\"restarted\"").has_value());
+  // The new watcher knows no items: the same item (not one made after our window had come
+  // back in between) registers again.
+  const auto again = host->waitFor("\"registered\"");
+  ASSERT_TRUE(again.has_value()) << "not offered to the new watcher";
+  EXPECT_EQ(*again, first);
+  pumpFor(StatusHostSwitch::watcherGrace + 1s);
+  EXPECT_EQ(shownOwnWindow(), nullptr) << "the grace ran on after the watcher was back";
+  EXPECT_TRUE(backend().usesStatusNotifierItem());
+}
+
+TEST_F(StatusHostSwitchTest, AnOpenPanelStaysOpenAndFollowsTheItemAcrossSwitches) {
+  ASSERT_TRUE(clickAt(onScreen(*shownOwnWindow()).center()));
+  ASSERT_TRUE(pumpUntil([&] { return stage_.popover().isShown(); })) << "our window's click";
+  auto* panel = QtUiBackend::panelOf(stage_.popover());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+  const QRect underOwnWindow = onScreen(*panel);
+
+  auto host = startWatcher();
+  expectTakenOver(*host);
+  EXPECT_TRUE(stage_.popover().isShown());
+  EXPECT_TRUE(panel->isVisible());
+
+  // Opened again from the panel's item, under the point the host gives.
+  host->command("activate 640 12");
+  ASSERT_TRUE(pumpUntil([&] { return !stage_.popover().isShown(); }));
+  host->command("activate 640 12");
+  ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+  ASSERT_TRUE(pumpUntil([&] { return std::abs(onScreen(*panel).center().x() - 640) <= 2; }));
+
+  // The watcher goes with the panel open: the panel moves back under our window, to where a
+  // click on it had opened it.
+  host.reset();
+  expectOwnWindowBack();
+  EXPECT_TRUE(stage_.popover().isShown());
+  EXPECT_TRUE(pumpUntil([&] { return onScreen(*panel) == underOwnWindow; }))
+      << "the panel at " << onScreen(*panel).x() << "," << onScreen(*panel).y()
+      << ", not under our window at " << underOwnWindow.x() << "," << underOwnWindow.y();
+
+  // A click on our window closes it again.
+  ASSERT_TRUE(clickAt(onScreen(*shownOwnWindow()).center()));
+  EXPECT_TRUE(pumpUntil([&] { return !stage_.popover().isShown(); }));
+}
+
+}  // namespace
