@@ -310,6 +310,32 @@ TEST_F(DesktopTest, PanelFollowsTheThemeFromLightToDark) {
   EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText), light.color(QPalette::WindowText));
 }
 
+TEST_F(DesktopTest, ButtonImagesAreTemplatesInTheThemesTextColour) {
+  ASSERT_TRUE(open());
+  auto* button = stage_->panel().playButton;
+  button->setTitle("");
+  button->setImage(solidImage(16, 16, 0, 0, 0, 1.0));  // black, as the resources are drawn
+  pumpFor(50ms);
+  auto& widget = widgetFor<platform::qt::ButtonWidget>(button);
+  const auto inkOf = [&widget] {
+    return widget.icon().pixmap(QSize(16, 16)).toImage().pixelColor(8, 8).rgb();
+  };
+  ASSERT_FALSE(widget.icon().isNull());
+  EXPECT_EQ(inkOf(), widget.palette().color(QPalette::WindowText).rgb());
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  pumpFor(50ms);
+  EXPECT_EQ(inkOf(), qRgb(0xee, 0xee, 0xee)) << "a dark theme draws the symbol light";
+  QApplication::setPalette(light);
+  pumpFor(50ms);
+  button->setImage(nullptr);
+  pumpFor(50ms);
+  EXPECT_TRUE(widget.icon().isNull());
+}
+
 TEST_F(DesktopTest, ArtworkIsScaledToFitKeepingItsProportions) {
   ASSERT_TRUE(open());
   auto* artwork = stage_->panel().artwork;

@@ -28,6 +28,34 @@ ButtonWidget::ButtonWidget(platform::ui::Button& button, QWidget* parent) : QPus
   connect(this, &QPushButton::clicked, this, [&button] { button.performClick(); });
 }
 
+void ButtonWidget::setTemplateImage(const QImage& image, QSize pointSize) {
+  templateImage_ = image;
+  if (!image.isNull()) {
+    setIconSize(pointSize);
+  }
+  applyTemplateImage();
+}
+
+void ButtonWidget::paintEvent(QPaintEvent* event) {
+  // A styled button hears of no change of theme, but its window repaints with the new colours:
+  // the symbol takes the window's text colour then, before it is drawn.
+  if (!templateImage_.isNull() && window()->palette().color(QPalette::WindowText) != ink_) {
+    applyTemplateImage();
+  }
+  QPushButton::paintEvent(event);
+}
+
+void ButtonWidget::applyTemplateImage() {
+  if (templateImage_.isNull()) {
+    setIcon(QIcon());
+    return;
+  }
+  ink_ = window()->palette().color(QPalette::WindowText);
+  QPixmap pixmap = QPixmap::fromImage(tinted(templateImage_, ink_));
+  pixmap.setDevicePixelRatio(templateImage_.devicePixelRatio());
+  setIcon(QIcon(pixmap));
+}
+
 ButtonPeer::ButtonPeer(platform::ui::Button& button, ButtonWidget* widget)
     : WidgetPeer(button, widget), button_(button), widget_(widget) {}
 
@@ -41,11 +69,12 @@ void ButtonPeer::updateContent() {
   widget_->setFont(font);
   widget_->setText(text);
   if (const auto& image = button_.image()) {
-    const QImage picture = toQImage(variantFor(*image, widget_->devicePixelRatioF()));
-    widget_->setIcon(QIcon(QPixmap::fromImage(picture)));
-    widget_->setIconSize(pointSize(*image).toSize());
+    const Image& variant = variantFor(*image, widget_->devicePixelRatioF());
+    QImage picture = toQImage(variant);
+    picture.setDevicePixelRatio(variant.scale() > 0.0 ? variant.scale() : 1.0);
+    widget_->setTemplateImage(picture, pointSize(*image).toSize());
   } else {
-    widget_->setIcon(QIcon());
+    widget_->setTemplateImage(QImage(), QSize());
   }
   widget_->setEnabled(button_.isEnabled());
 }

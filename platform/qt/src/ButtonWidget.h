@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QPushButton>
 
 #include "WidgetPeers.h"
@@ -8,10 +10,22 @@
 namespace platform::qt {
 
 // A flat push button showing the model button's glyph or text (never markup, never a
-// mnemonic) and/or image; a click is the user's click on the model button.
+// mnemonic) and/or image; a click is the user's click on the model button. Its image is a
+// template, as the status item's is: drawn in the button's text colour, so it reads in light
+// and dark themes and follows a change of theme.
 class ButtonWidget final : public QPushButton {
  public:
   ButtonWidget(platform::ui::Button& button, QWidget* parent);
+  // A null image removes the icon.
+  void setTemplateImage(const QImage& image, QSize pointSize);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void applyTemplateImage();
+  QImage templateImage_;
+  QColor ink_;  // the colour templateImage_ is drawn in now
 };
 
 class ButtonPeer final : public WidgetPeer {
