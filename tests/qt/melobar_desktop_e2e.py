@@ -198,8 +198,9 @@ def scenario_demo_text_and_panel(desktop):
     x, y, w, h = item
     check(y == 0 and x + w == SCREEN[0], "item at %r, not at the top right" % (item,))
     check(w > 8 * len(expected) // 2, "item %d wide for %r" % (w, expected))
-    shot = desktop.shot("closed")
-    check(stat(shot, item, "standard_deviation") > 0.05, "nothing drawn in the item")
+    # A window that has just been mapped may not have painted yet on a loaded machine.
+    check(wait_for(lambda: stat(desktop.shot("closed"), item, "standard_deviation") > 0.05),
+          "nothing drawn in the item")
 
     panel = open_panel(desktop, item)
     if not panel:
@@ -239,8 +240,8 @@ def scenario_icon_without_track(desktop):
     x, y, w, h = item
     check(w == 18 + 16, "icon item %d wide, not 34" % w)
     check(x + w == SCREEN[0] and y == 0, "icon item at %r" % (item,))
-    ink = stat(desktop.shot("icon"), item, "standard_deviation")
-    check(ink > 0.05, "no icon drawn")
+    check(wait_for(lambda: stat(desktop.shot("icon"), item, "standard_deviation") > 0.05),
+          "no icon drawn")
 
 
 def scenario_press_elsewhere(desktop):
