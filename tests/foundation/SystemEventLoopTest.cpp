@@ -23,6 +23,8 @@ TEST_F(SystemEventLoopTest, TimersFireInDueOrderOnTheMainThreadAndStopEndsRun) {
   std::vector<std::string> order;
   std::vector<std::thread::id> threads;
   int ticks = 0;
+  // Before the timers are made: their intervals count from then.
+  const double started = RunLoop::main().now();
   auto late = Timer::scheduledTimer(
       0.06, [&] { order.push_back("late"); }, false);
   auto early = Timer::scheduledTimer(
@@ -37,7 +39,6 @@ TEST_F(SystemEventLoopTest, TimersFireInDueOrderOnTheMainThreadAndStopEndsRun) {
         }
       },
       true);
-  const double started = RunLoop::main().now();
   RunLoop::main().run();
   EXPECT_EQ(ticks, 10);
   EXPECT_EQ(order, (std::vector<std::string>{"early", "late"}));
