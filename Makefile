@@ -1,8 +1,11 @@
 # Entry points. Each one installs what is missing (scripts/install-deps.sh), configures and builds.
+# Every preset has a build folder of its own: default in build/, the others in build-PRESET/.
 PRESET ?= default
 JOBS ?= $(shell nproc)
+BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
+FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build check check-asan check-tsan demo deb bench clean
+.PHONY: all deps build check check-asan check-tsan demo deb bench fuzz clean
 
 all: build
 
@@ -22,14 +25,25 @@ check-asan:
 check-tsan:
 	$(MAKE) check PRESET=tsan
 
-demo: build
-	@bash scripts/run-demo.sh build
+# Only the program, its libraries and resources: no tests, no benchmarks.
+demo: deps
+	@echo "make demo: configuring $(BUILD_DIR)/"
+	@cmake --preset $(PRESET) --log-level=WARNING >/dev/null
+	@echo "make demo: building melobar, about a minute the first time"
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target melobar
+	@bash scripts/run-demo.sh $(BUILD_DIR)
 
 bench: build
-	@bash scripts/run-bench.sh build
+	@bash scripts/run-bench.sh $(BUILD_DIR)
 
 deb: build
-	cd build && cpack -G DEB
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS from its seed corpus.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@bash scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-ci build-asan build-tsan build-fuzz

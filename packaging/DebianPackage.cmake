@@ -2,8 +2,9 @@
 # come from dpkg-shlibdeps over the packaged binaries, never from a hand-kept list.
 set(CPACK_PACKAGE_NAME melobar)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Melobar developers")
-set(CPACK_PACKAGE_CONTACT "Melobar developers <melobar@example.org>")
+set(CPACK_PACKAGE_VENDOR "The Melobar developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_CONTACT "${MELOBAR_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Wrapped by hand: dpkg shows the lines as they are.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION

@@ -20,6 +20,8 @@ packages=(
   locales
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -33,10 +35,11 @@ if ((${#missing[@]})); then
     echo "install-deps: run as root, or: sudo apt-get install ${missing[*]}" >&2
     exit 1
   fi
-  echo "install-deps: installing ${missing[*]}"
+  echo "install-deps: installing ${#missing[@]} Debian packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+  echo "install-deps: installed ${#missing[@]} packages"
 fi
 
 # The number tests run under a comma-decimal locale.

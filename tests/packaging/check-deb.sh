@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # check-deb.sh BUILD WORK: builds the Debian package as `make deb` does and checks it: control
-# fields, files under /usr only with everything an installed prefix holds, a dependency on the
-# Debian package of every system library its programs and libraries need, and ldconfig run on
-# install. Exit 77 (skipped) where the Debian tools are missing.
+# fields, files under /usr only with everything an installed prefix holds, a machine-readable
+# copyright file in every package built, a dependency on the Debian package of every system
+# library its programs and libraries need, and ldconfig run on install. Exit 77 (skipped) where the Debian tools are missing.
 source "$(dirname "$0")/common.sh"
 build=$1 work=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 for tool in dpkg-deb dpkg-shlibdeps dpkg; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
@@ -31,6 +32,14 @@ fi
 while read -r _ path _; do
   grep -qx "\./usr/$path" <<<"$listing" || fail "the package lacks /usr/$path"
 done < <(expected_files)
+
+# Each package's copyright file, in /usr/share/doc under the package's own name.
+for each in "$work"/*.deb; do
+  package=$(dpkg-deb -f "$each" Package)
+  mkdir "$work/doc-$package"
+  dpkg-deb -x "$each" "$work/doc-$package"
+  check_copyright "$work/doc-$package/usr/share/doc/$package/copyright" "$source_dir/LICENSE"
+done
 
 # Every system library needed by a packaged ELF file must come from a package in Depends.
 mkdir "$work/tree"
