@@ -1,5 +1,6 @@
 #include "UrlLoader.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <variant>
@@ -15,6 +16,9 @@ namespace {
 
 // Wake-ups come through curl_multi_wakeup; the wait only bounds how long a lost one could cost.
 constexpr int kIdleWaitMs = 10000;
+// After a failed poll the worker waits this long, or until woken, before it polls again, so
+// that a multi handle that keeps failing cannot make it spin.
+constexpr auto kRetryAfterFailure = std::chrono::milliseconds(100);
 
 CURLM* createMulti() {
   ensureCurlInitialised();
@@ -105,9 +109,9 @@ void UrlLoader::shutdown() {
 void UrlLoader::wakeWorker() {
   if (multi_ != nullptr) {
     curl_multi_wakeup(multi_);
-  } else {
-    wake_.notify_all();
   }
+  // The worker waits here without a multi handle, or after the multi handle failed.
+  wake_.notify_all();
 }
 
 void UrlLoader::runWorker(std::shared_ptr<UrlLoader> self) {
@@ -141,9 +145,19 @@ void UrlLoader::workerLoop() {
       continue;
     }
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    const CURLMcode performed = curl_multi_perform(multi_, &running);
     collectFinishedTransfers();
-    curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+    if (performed != CURLM_OK) {
+      failEveryTransfer("curl_multi_perform", performed);
+      continue;
+    }
+    const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+    if (polled != CURLM_OK) {
+      failEveryTransfer("curl_multi_poll", polled);
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, kRetryAfterFailure,
+                     [this] { return stopping_ || !incoming_.empty(); });
+    }
   }
 }
 
@@ -200,6 +214,18 @@ void UrlLoader::collectFinishedTransfers() {
       result = UrlResult::failure(UrlError::Code::Other, exception.what());
     }
     deliver(transfer.completion, std::move(result));
+  }
+}
+
+void UrlLoader::failEveryTransfer(const char* call, CURLMcode code) {
+  // The multi handle can no longer be trusted to finish them: each one ends now, with the reason.
+  const std::string message = std::string(call) + ": " + curl_multi_strerror(code);
+  std::map<CURL*, Transfer> transfers;
+  transfers.swap(transfers_);
+  for (auto& [handle, transfer] : transfers) {
+    curl_multi_remove_handle(multi_, handle);
+    transfer.curl.reset();
+    deliver(transfer.completion, UrlResult::failure(UrlError::Code::Other, message));
   }
 }
 

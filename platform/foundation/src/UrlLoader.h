@@ -44,6 +44,7 @@ class UrlLoader : public std::enable_shared_from_this<UrlLoader> {
   void workerLoop();
   void start(Task task);
   void collectFinishedTransfers();
+  void failEveryTransfer(const char* call, CURLMcode code);
   void cancelEverything(std::deque<Task> tasks);
   void wakeWorker();
 
@@ -51,7 +52,7 @@ class UrlLoader : public std::enable_shared_from_this<UrlLoader> {
   CURLM* const multi_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;  // the wake-up when there is no multi handle to poll
+  std::condition_variable wake_;  // the wake-up when there is no multi handle to poll, or it failed
   std::deque<Task> incoming_;     // guarded by mutex_
   bool stopping_ = false;         // guarded by mutex_
   bool workerRunning_ = false;    // guarded by mutex_
