@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,18 +35,12 @@ void endsInOrder(ChildProcess& child) {
   EXPECT_EQ(child.waitForExit(5s), 0) << "SIGTERM ends the program in the orderly way";
 }
 
-TEST(ProgramRun, TheDemoPrintsItsFirstTrackAtOnceAndTheNextWhenItComes) {
+// The next track's line, which comes seconds later, is DemoProgramTest's, on a manual clock.
+TEST(ProgramRun, TheDemoPrintsItsFirstTrackAtOnce) {
   ChildProcess child({program, "--headless", "--demo"}, ChildProcess::Output::Capture);
   const std::optional<std::string> first = child.readLine(2s);
   ASSERT_TRUE(first) << "no status line within two seconds of the start";
-  const std::regex textLine(R"(\{"title":"[^"]+ - [^"]+ ","image":null\})");
-  EXPECT_TRUE(std::regex_match(*first, textLine)) << *first;
-
-  // The demo's tracks last 20 to 40 seconds.
-  const std::optional<std::string> second = child.readLine(45s);
-  ASSERT_TRUE(second) << "no new line when the demo went on to its next track";
-  EXPECT_TRUE(std::regex_match(*second, textLine)) << *second;
-  EXPECT_NE(*second, *first);
+  EXPECT_EQ(*first, R"({"title":"Nora Vale - Harbour Lights ","image":null})");
   endsInOrder(child);
 }
 

@@ -66,7 +66,9 @@ class PLATFORM_API DemoPlayer : public PlayerBackend {
   std::shared_ptr<Timer> endOfTrackTimer_;
 };
 
-// PlayerScriptFrontEnd("Audrix", DemoPlayer): the embedded default script service.
-PLATFORM_API std::shared_ptr<ScriptService> makeDemoScriptService();
+// PlayerScriptFrontEnd("Audrix", DemoPlayer): the embedded default script service, playing
+// the built-in playlist or another one (tests give it tracks of a second or two).
+PLATFORM_API std::shared_ptr<ScriptService> makeDemoScriptService(
+    std::vector<DemoTrack> playlist = demoPlaylist());
 
 }  // namespace platform
