@@ -4,6 +4,8 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 FUZZ_SECONDS ?= 20
+# The builds cmake runs are makes too: no "Entering directory" lines from them.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build check check-asan check-tsan demo deb bench fuzz clean
 

@@ -1,6 +1,6 @@
 // Any bytes into the image decoders: no crash, no leak, and a picture only with pixels for its
-// whole size. Seed corpus: tests/url/fixtures/.
-//   image_decode_fuzz -max_total_time=60 CORPUS tests/url/fixtures
+// whole size. Seed corpus: the images of tests/url/fixtures/ and Melobar/resources/.
+// `make fuzz` runs it (scripts/run-fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any text into the interface loader: no crash, no leak, no hang, and a tree only when every
-// link in it is sound. Seed corpus: Melobar/resources/*.ui.
-//   interface_loader_fuzz -max_total_time=60 CORPUS Melobar/resources
+// link in it is sound. Seed corpus: Melobar/resources/*.ui. `make fuzz` runs it
+// (scripts/run-fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -32,8 +32,8 @@ Function real(const char* name) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) CURLMcode curl_multi_perform(
-    CURLM* multi, int* running) {
+extern "C" __attribute__((visibility("default"))) CURLMcode curl_multi_perform(CURLM* multi,
+                                                                               int* running) {
   static const auto next = real<CURLMcode (*)(CURLM*, int*)>("curl_multi_perform");
   const CURLMcode armed = performResult.load();
   return armed != CURLM_OK ? armed : next(multi, running);
@@ -111,8 +111,8 @@ TEST_P(UrlMultiFailureRows, TransfersUnderWayEndWithTheErrorAndLaterOnesWork) {
   ASSERT_TRUE(call) << "the transfer waited on a failed multi handle";
   ASSERT_TRUE(call->error);
   EXPECT_EQ(call->error->code, Code::Other);
-  EXPECT_EQ(call->error->message, std::string(GetParam().call) + ": " +
-                                      curl_multi_strerror(CURLM_OUT_OF_MEMORY));
+  EXPECT_EQ(call->error->message,
+            std::string(GetParam().call) + ": " + curl_multi_strerror(CURLM_OUT_OF_MEMORY));
   EXPECT_FALSE(call->data);
   const auto local = data.wait();
   ASSERT_TRUE(local && local->data) << "a data: address needs no libcurl";
@@ -123,7 +123,8 @@ TEST_P(UrlMultiFailureRows, TransfersUnderWayEndWithTheErrorAndLaterOnesWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, UrlMultiFailureRows,
-                         ::testing::Values(FailureRow{"Perform", &performResult, "curl_multi_perform"},
+                         ::testing::Values(FailureRow{"Perform", &performResult,
+                                                      "curl_multi_perform"},
                                            FailureRow{"Poll", &pollResult, "curl_multi_poll"}),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -155,8 +155,7 @@ void UrlLoader::workerLoop() {
     if (polled != CURLM_OK) {
       failEveryTransfer("curl_multi_poll", polled);
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kRetryAfterFailure,
-                     [this] { return stopping_ || !incoming_.empty(); });
+      wake_.wait_for(lock, kRetryAfterFailure, [this] { return stopping_ || !incoming_.empty(); });
     }
   }
 }
