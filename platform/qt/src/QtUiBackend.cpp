@@ -1,5 +1,6 @@
 #include "QtUiBackend.h"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
@@ -77,6 +78,8 @@ QtUiBackend::~QtUiBackend() {
     delete presenter.object();
   }
   pressMonitor_.reset();
+  commands_.reset();
+  commandBus_.reset();
   bus_.reset();
   application_.reset();
 }
@@ -187,6 +190,9 @@ void QtUiBackend::popoverWillShow(Popover& popover) {
     panels_.emplace_back(panel);
   }
   placeUnderAnchor(popover);
+  if (runningCommand_) {
+    placeAtPointer(popover);
+  }
   panel->present();
   setHighlighted(true);
 }
@@ -199,6 +205,62 @@ void QtUiBackend::placeUnderAnchor(Popover& popover) const {
   }
   popover.window().setFrame(
       placePopover(popover.anchorOnScreen(), popover.preferredEdge(), size, screenFrame()));
+}
+
+platform::ui::InstanceClaim QtUiBackend::claimInstance(
+    const std::string& name, std::vector<platform::ui::InstanceCommand> commands) {
+  DBusConnectionOnQt* connection = bus_.get();
+  if (!connection) {
+    commandBus_ = DBusConnectionOnQt::session();
+    connection = commandBus_.get();
+  }
+  if (!connection) {
+    return platform::ui::InstanceClaim::Unavailable;
+  }
+  std::vector<platform::bus::Command> served;
+  for (auto& command : commands) {
+    served.push_back({command.name, [this, perform = std::move(command.perform)] {
+                        runningCommand_ = true;
+                        perform();
+                        runningCommand_ = false;
+                      }});
+  }
+  platform::bus::CommandService::Claim outcome{};
+  commands_ = platform::bus::CommandService::claim(connection->connection(), name,
+                                                   std::move(served), outcome);
+  connection->process();
+  switch (outcome) {
+    case platform::bus::CommandService::Claim::Claimed:
+      return platform::ui::InstanceClaim::Claimed;
+    case platform::bus::CommandService::Claim::AlreadyRunning:
+      return platform::ui::InstanceClaim::AlreadyRunning;
+    case platform::bus::CommandService::Claim::Failed:
+      break;
+  }
+  return platform::ui::InstanceClaim::Unavailable;
+}
+
+void QtUiBackend::placeAtPointer(Popover& popover) const {
+  // Opened from another process (a bar's click handler): no item was clicked, so the panel
+  // goes where the user is, inside the work area of the pointer's screen.
+  const QPoint pointer = QCursor::pos();
+  const QScreen* screen = QGuiApplication::screenAt(pointer);
+  if (!screen) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  if (!screen) {
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  const platform::ui::Size size = popover.window().frame().size;
+  double x = pointer.x() - size.width / 2.0;
+  double y = pointer.y() + 1.0;
+  if (y + size.height > area.bottom() + 1) {
+    y = pointer.y() - size.height;  // no room below: above the pointer
+  }
+  x = std::max<double>(area.left(), std::min<double>(x, area.right() + 1 - size.width));
+  y = std::max<double>(area.top(), std::min<double>(y, area.bottom() + 1 - size.height));
+  popover.window().setFrame(platform::ui::makeRect(x, y, size.width, size.height));
 }
 
 void QtUiBackend::placeShownPanels() {
