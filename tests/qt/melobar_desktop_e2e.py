@@ -297,13 +297,29 @@ def scenario_status_notifier_item(desktop):
     check(registered, "the item never registered")
     check(label == expected, "label %r, not the demo's %r" % (label, expected))
     check(desktop.window(ITEM_TITLE) is None, "a window of our own besides the panel's item")
+    # A host's point near the pointer (where the click was) is the item's place.
+    desktop.xdotool("mousemove", 640, 12)
     with open(fifo, "w") as commands:
         commands.write("activate 640 12\n")
-    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
-    check(panel is not None, "Activate opened no panel")
-    if panel:
-        check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
-              "panel at %r, not under the item at 640,12" % (panel,))
+        commands.flush()
+        panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+        check(panel is not None, "Activate opened no panel")
+        if panel:
+            check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
+                  "panel at %r, not under the item at 640,12" % (panel,))
+        commands.write("activate 640 12\n")
+        commands.flush()
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second Activate")
+        # MATE's notification area gives (0, y) for an item at the right end of a top bar:
+        # the pointer tells where the item is.
+        desktop.xdotool("mousemove", 1270, 10)
+        commands.write("activate 0 25\n")
+        commands.flush()
+        panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+        check(panel is not None, "Activate(0, 25) opened no panel")
+        if panel:
+            check(abs(panel[0] + panel[2] // 2 - 1270) <= 250 and 10 < panel[1] < 60,
+                  "Activate(0, 25) with the pointer at 1270,10 put the panel at %r" % (panel,))
 
 
 def read_host_until(host, wanted, limit=15.0):
