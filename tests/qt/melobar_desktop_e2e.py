@@ -132,6 +132,15 @@ class Desktop:
         values = dict(line.split("=", 1) for line in shell.splitlines())
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
+    def skips_taskbar_and_pager(self, title):
+        """Whether the visible window of that name asks to be kept out of taskbars and pagers."""
+        found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
+        if not found:
+            return False
+        state = subprocess.run(["xprop", "-id", found.split()[0], "_NET_WM_STATE"], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout
+        return "_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_SKIP_PAGER" in state
+
     def shot(self, name):
         path = os.path.join(self.folder, name + ".png")
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=20)
@@ -207,6 +216,8 @@ def scenario_demo_text_and_panel(desktop):
         return
     px, py, pw, ph = panel
     check((pw, ph) == (300, 420), "panel %dx%d" % (pw, ph))
+    for title in (ITEM_TITLE, PANEL_TITLE):
+        check(desktop.skips_taskbar_and_pager(title), "%r shows in taskbars or pagers" % title)
     check(py == y + h + 4, "panel top %d, not under the item (bottom %d)" % (py, y + h))
     check(px + pw <= SCREEN[0] and px <= x + w // 2 <= px + pw, "panel %r not under %r"
           % (panel, item))

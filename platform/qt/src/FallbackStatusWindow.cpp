@@ -8,6 +8,7 @@
 
 #include "ImageConversion.h"
 #include "StatusMetrics.h"
+#include "X11WindowHints.h"
 
 namespace platform::qt {
 
@@ -56,6 +57,9 @@ void FallbackStatusWindow::applyFrame() {
     return;
   }
   setGeometry(qRound(frame.minX()), qRound(frame.minY()), width, height);
+  if (!isVisible()) {
+    keepOutOfTaskbars(*this);
+  }
   show();
   update();
 }

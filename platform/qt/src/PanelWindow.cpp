@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "WidgetPeers.h"
+#include "X11WindowHints.h"
 
 namespace platform::qt {
 
@@ -29,6 +30,9 @@ void PanelWindow::present() {
     root->move(0, 0);
   }
   followModelFrame();
+  if (!isVisible()) {
+    keepOutOfTaskbars(*this);
+  }
   show();
   raise();
   activateWindow();
