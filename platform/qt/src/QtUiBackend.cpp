@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QCursor>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -298,25 +297,19 @@ platform::ui::InstanceClaim QtUiBackend::claimInstance(
 
 void QtUiBackend::placeAtPointer(Popover& popover) const {
   // Opened from another process (a bar's click handler): no item was clicked, so the panel
-  // goes where the user is, inside the work area of the pointer's screen.
-  const QPoint pointer = QCursor::pos();
-  const QScreen* screen = QGuiApplication::screenAt(pointer);
-  if (!screen) {
-    screen = QGuiApplication::primaryScreen();
-  }
-  if (!screen) {
+  // opens by the pointer, which is in the bar that ran the command, with the rules of a click
+  // on the item there (else at the last good point, else it stays under its anchor).
+  ActivationClues clues;
+  clues.pointer = pointer();
+  clues.lastGood = lastActivation_;
+  const auto point = activationPoint(clues, screens());
+  if (!point) {
     return;
   }
-  const QRect area = screen->availableGeometry();
-  const platform::ui::Size size = popover.window().frame().size;
-  double x = pointer.x() - size.width / 2.0;
-  double y = pointer.y() + 1.0;
-  if (y + size.height > area.bottom() + 1) {
-    y = pointer.y() - size.height;  // no room below: above the pointer
-  }
-  x = std::max<double>(area.left(), std::min<double>(x, area.right() + 1 - size.width));
-  y = std::max<double>(area.top(), std::min<double>(y, area.bottom() + 1 - size.height));
-  popover.window().setFrame(platform::ui::makeRect(x, y, size.width, size.height));
+  const double thickness = statusBarThickness();
+  const Rect item{{point->x - thickness / 2.0, point->y - thickness / 2.0}, {thickness, thickness}};
+  const Rect anchor{{point->x, point->y}, {0.0, 0.0}};
+  popover.window().setFrame(placePanel(item, anchor, popover.window().frame().size, screens()));
 }
 
 void QtUiBackend::placeShownPanels() {
