@@ -49,6 +49,11 @@ int sendToRunningInstance(const std::string& method) {
     case platform::bus::Delivery::NoInstance:
       std::cerr << "melobar: no Melobar is running on this desktop (start one with melobar)\n";
       return EXIT_FAILURE;
+    case platform::bus::Delivery::NoBus:
+      std::cerr << "melobar: no session bus to reach a running Melobar on; run the command "
+                   "inside the desktop session that runs it ("
+                << result.detail << ")\n";
+      return EXIT_FAILURE;
     case platform::bus::Delivery::Failed:
       break;
   }

@@ -22,7 +22,7 @@ SendResult sendCommand(const std::string& busName, const std::string& method) {
   try {
     connection = sdbus::createSessionBusConnection();
   } catch (const sdbus::Error& error) {
-    return {Delivery::Failed, wordsOf(error)};
+    return {Delivery::NoBus, wordsOf(error)};
   }
   try {
     auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");

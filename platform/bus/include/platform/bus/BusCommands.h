@@ -24,7 +24,8 @@ PLATFORM_API std::string objectPathOf(const std::string& busName);
 enum class Delivery {
   Delivered,   // the instance ran the command
   NoInstance,  // nobody owns the name
-  Failed,      // no session bus, or the instance did not answer
+  NoBus,       // no session bus to send it on
+  Failed,      // the instance did not answer, or the bus refused
 };
 
 struct SendResult {
