@@ -17,8 +17,9 @@ packages=(
   # real peers and tools used by the tests
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils imagemagick
   python3 python3-dbus python3-gi
-  # a bar that reads the headless lines (X11, so it runs under Xvfb)
-  polybar fonts-dejavu-core
+  # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
+  # sway (screenshots with grim)
+  polybar i3blocks waybar sway grim fonts-dejavu-core
   locales
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file

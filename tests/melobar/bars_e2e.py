@@ -6,7 +6,9 @@ session bus, and a real polybar under a virtual display showing the track from -
 
 Exit status 0 when the scenario holds, 1 with the reasons on standard error otherwise.
 """
+import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -164,9 +166,169 @@ def scenario_polybar(desktop):
     keep(later)
 
 
+# The recipe of docs/bars.md, with the stand-in player for the one MPRIS would find.
+I3BLOCKS_CONFIG = """
+[melobar]
+command=case $BLOCK_BUTTON in 1) melobar --toggle-panel ;; 2) melobar --play-pause ;; \
+4) melobar --previous ;; 5) melobar --next ;; esac; melobar --once --format=text --osascript=%s
+interval=5
+"""
+
+
+def scenario_i3blocks(desktop):
+    """i3blocks runs the block and shows the track; a click on the block opens the panel of
+    the desktop instance and a second closes it."""
+    private_bus(desktop)
+    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
+    desktop.env["PATH"] = os.path.dirname(e2e.MELOBAR) + ":" + desktop.env.get("PATH", "")
+    desktop.start_program("--osascript=" + STANDIN)
+    check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
+    config = os.path.join(desktop.folder, "i3blocks.conf")
+    with open(config, "w") as out:
+        out.write(I3BLOCKS_CONFIG % STANDIN)
+    blocks = desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
+                           stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def block_text(limit):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            line = blocks.stdout.readline().strip().lstrip(",")
+            if not line.startswith("[{"):
+                continue
+            for block in json.loads(line):
+                if block.get("name") == "melobar" and block.get("full_text"):
+                    return block["full_text"]
+        return None
+
+    check(block_text(10) == "Nora Vale - Harbour Lights ", "i3blocks shows no track")
+    blocks.stdin.write('[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
+    blocks.stdin.flush()
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
+          "a click on the block opened no panel")
+    # i3blocks takes no click while the block's command still runs: wait for its output.
+    check(block_text(5) == "Nora Vale - Harbour Lights ", "the block showed no track again")
+    blocks.stdin.write(',{"name":"melobar","button":1,"x":5,"y":5}\n')
+    blocks.stdin.flush()
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+          "a second click on the block left the panel open")
+
+
+WAYBAR_CONFIG = """{
+  "layer": "top", "position": "top", "height": 30,
+  "modules-left": ["custom/melobar"],
+  "custom/melobar": {
+    "exec": "melobar --headless --format=waybar --osascript=%s",
+    "return-type": "json",
+    "format": "{}",
+    "on-click": "melobar --toggle-panel",
+    "on-click-middle": "melobar --play-pause"
+  }
+}
+"""
+WAYBAR_STYLE = """
+* { font-family: "DejaVu Sans"; font-size: 16px; }
+window#waybar { background: #000000; }
+#custom-melobar.playing { color: #00ff00; }
+#custom-melobar.paused { color: #ff0000; }
+"""
+
+
+def scenario_waybar(desktop):
+    """A real Waybar on a headless sway: the track in the bar in the colour of its class, a
+    pause in the other colour, and a reload that ends the old melobar."""
+    if not shutil.which("sway") or not shutil.which("waybar") or not shutil.which("grim"):
+        print("skipped: sway, waybar or grim missing", file=sys.stderr)
+        sys.exit(77)
+    # sway refuses to run as root: the compositor and the bar run as nobody.
+    user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+    folder = os.path.join(desktop.folder, "wayland")
+    os.makedirs(os.path.join(folder, "runtime"))
+    os.chmod(desktop.folder, 0o755)
+    os.chmod(folder, 0o777)
+    runtime = os.path.join(folder, "runtime")
+    os.chmod(runtime, 0o700)
+    if user:
+        shutil.chown(runtime, "nobody")
+    answers = os.path.join(folder, "player.sh")
+
+    def answer(state):
+        with open(answers + ".new", "w") as out:
+            out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='Nora Vale'\n"
+                      "STANDIN_TITLE='Harbour Lights'\n" % state)
+        os.chmod(answers + ".new", 0o644)
+        os.replace(answers + ".new", answers)
+
+    answer("kPSP")
+    for name, text in (("waybar.json", WAYBAR_CONFIG % STANDIN), ("style.css", WAYBAR_STYLE),
+                       ("sway.conf", "output HEADLESS-1 resolution 1280x720\n")):
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(text)
+    env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": folder,
+           "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman", "STANDIN_FILE": answers}
+    for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    sway = subprocess.Popen(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
+                                    "sway", "-c", os.path.join(folder, "sway.conf")],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop.processes.append(sway)
+    socket = wait_for(lambda: next((n for n in os.listdir(runtime)
+                                    if n.startswith("wayland-") and not n.endswith(".lock")),
+                                   None))
+    if not check(socket is not None, "sway made no Wayland socket"):
+        return
+    env["WAYLAND_DISPLAY"] = socket
+    command = user + ["env", "-i", *("%s=%s" % kv for kv in env.items())]
+    waybar = subprocess.Popen(command + ["waybar", "-c", os.path.join(folder, "waybar.json"),
+                                         "-s", os.path.join(folder, "style.css")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop.processes.append(waybar)
+
+    def shot(name):
+        path = os.path.join(folder, name + ".png")
+        subprocess.run(command + ["grim", path], timeout=20, check=False)
+        return path if os.path.exists(path) else None
+
+    bar = (0, 0, 400, 30)
+
+    def coloured(channel, other):
+        path = shot("waybar")
+        if path and stat(path, bar, "mean." + channel) > 2 * stat(path, bar, "mean." + other) \
+                and stat(path, bar, "mean." + channel) > 0.02:
+            return path
+        return None
+
+    playing = wait_for(lambda: coloured("g", "r"), limit=15.0, step=0.5)
+    check(playing is not None, "Waybar shows no track in the colour of class playing")
+    keep(playing and shutil.copy(playing, os.path.join(folder, "waybar-playing.png")))
+    answer("kPSp")  # seen at the next 5 s refresh
+    paused = wait_for(lambda: coloured("r", "g"), limit=10.0, step=0.5)
+    check(paused is not None, "Waybar did not take class paused")
+    keep(paused and shutil.copy(paused, os.path.join(folder, "waybar-paused.png")))
+
+    def children():
+        found = subprocess.run(["pgrep", "-f", "^melobar --headless --format=waybar"],
+                               capture_output=True, text=True).stdout.split()
+        return set(found)
+
+    old = wait_for(children)
+    # Under runuser, Waybar is the child of the runuser process.
+    target = str(waybar.pid)
+    if user:
+        target = subprocess.run(["pgrep", "-x", "-P", target, "waybar"], capture_output=True,
+                                text=True).stdout.split()[0]
+    subprocess.run(["kill", "-USR2", target], check=False)  # Waybar's reload
+    check(wait_for(lambda: old and not (children() & old), limit=3.0),
+          "the old melobar still runs 3 s after Waybar reloaded")
+    check(wait_for(lambda: children() - old, limit=5.0), "Waybar started no new melobar")
+
+
 SCENARIOS = {
+    "waybar": scenario_waybar,
     "instance_commands": scenario_instance_commands,
     "polybar": scenario_polybar,
+    "i3blocks": scenario_i3blocks,
 }
 
 if __name__ == "__main__":
