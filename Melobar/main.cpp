@@ -185,9 +185,8 @@ int main(int argc, char** argv) {
       if (shownBy == nullptr) {
         return std::nullopt;
       }
-      return platform::headless::NowPlaying{shownBy->lastArtistForTesting(),
-                                            shownBy->lastTitleForTesting(),
-                                            shownBy->lastStateForTesting() == PlayerState::playing};
+      return platform::headless::NowPlaying{shownBy->shownArtist(), shownBy->shownTitle(),
+                                            shownBy->shownState() == PlayerState::playing};
     };
     backend = std::make_unique<platform::headless::HeadlessBackend>(std::move(output));
   }

@@ -52,6 +52,12 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   void goLeft(platform::Object* sender);
   void goRight(platform::Object* sender);
 
+  // What the status item's text was made of at its last redraw (other bars' tool tip and
+  // class); stale while the item shows its icon.
+  const std::string& shownArtist() const { return lastArtist; }
+  const std::string& shownTitle() const { return lastTitle; }
+  PlayerState shownState() const { return lastState; }
+
   // For the program's own tests and diagnostics.
   const std::shared_ptr<platform::ui::StatusItem>& statusItemForTesting() const {
     return statusItem;

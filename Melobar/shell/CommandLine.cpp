@@ -111,8 +111,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     } else if (const auto* option = std::find_if(
                    toolkitValueOptions.begin(), toolkitValueOptions.end(),
                    [&](std::string_view o) {
-                     return argument == o || (argument.starts_with(o) &&
-                                              argument.substr(o.size()).starts_with("="));
+                     return argument == o ||
+                            (argument.starts_with(o) && argument.substr(o.size()).starts_with("="));
                    });
                option != toolkitValueOptions.end()) {
       line.toolkitOptions.emplace_back(argument);
@@ -169,7 +169,8 @@ std::string usageText() {
          "                        the case when no display is available); the program ends\n"
          "                        when the reader of its output goes away\n"
          "  --format=FORMAT       the lines of --headless (and implies it):\n"
-         "                        json (the default): {\"title\":\"Artist - Title \",\"image\":null}\n"
+         "                        json (the default): {\"title\":\"Artist - Title "
+         "\",\"image\":null}\n"
          "                        waybar: Waybar's custom-module JSON (text, tooltip, class\n"
          "                        playing, paused or none, alt)\n"
          "                        text: the text alone, an empty line for the icon\n"

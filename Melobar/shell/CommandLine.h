@@ -18,7 +18,7 @@ struct CommandLine {
   Player player = Player::Default;
   std::string playerName;                      // --player
   std::string osascriptProgram = "osascript";  // --osascript=PROGRAM
-  bool headless = false;  // also set by --format and --once
+  bool headless = false;                       // also set by --format and --once
   enum class Format { Json, Waybar, Text };
   Format format = Format::Json;  // --format=json|waybar|text
   bool once = false;             // --once

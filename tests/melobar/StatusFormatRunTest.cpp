@@ -41,8 +41,7 @@ class StandInPlayer {
     const std::string next = file_ + ".new";
     std::ofstream out(next);
     const auto line = [&](const char* name, const std::string& value) {
-      out << (value.empty() ? std::string("unset ") + name
-                            : std::string(name) + "='" + value + "'")
+      out << (value.empty() ? std::string("unset ") + name : std::string(name) + "='" + value + "'")
           << '\n';
     };
     line("STANDIN_STATE", state);
@@ -70,9 +69,9 @@ TEST_P(OnceTest, PrintsTheCurrentLineAndExits) {
   const FormatRow& row = GetParam();
   StandInPlayer player;
   player.answer(row.state, row.artist, row.title);
-  ChildProcess child({program, "--osascript=" + standIn, "--format=" + std::string(row.format),
-                      "--once"},
-                     ChildProcess::Output::Capture);
+  ChildProcess child(
+      {program, "--osascript=" + standIn, "--format=" + std::string(row.format), "--once"},
+      ChildProcess::Output::Capture);
   EXPECT_EQ(child.readLine(5s), row.line);
   EXPECT_EQ(child.readLine(5s), std::nullopt) << "one line only";
   EXPECT_EQ(child.waitForExit(5s), 0);

@@ -55,9 +55,9 @@ class StatusButtonPrinterPeer final : public ui::ViewPeer {
  private:
   struct State {
     std::weak_ptr<StatusLinePrinter> printer;
-    StatusLine latest;                         // what the button shows now
-    std::optional<NowPlaying> latestDetails;   // what the program said at the latest change
-    std::optional<std::string> shown;          // the last line printed
+    StatusLine latest;                        // what the button shows now
+    std::optional<NowPlaying> latestDetails;  // what the program said at the latest change
+    std::optional<std::string> shown;         // the last line printed
     bool pending = false;
     // Prints the latest line when it differs from the last one printed, or in any case.
     void flush(bool always);

@@ -35,8 +35,8 @@ struct StatusOutput {
   // The descriptor `stream` writes to. When given, the application terminates as soon as its
   // reader goes away (a pipe's read end closed), or when a line cannot be written.
   int descriptor = -1;
-  // Asked on every change; none, or details that do not compose the item's text, are ignored.
-  // Called on the main thread only, and never once the application's loop has ended.
+  // Asked on every change, on the main thread; none, or details that do not compose the
+  // item's text, are left out (the details of the latest change stand in for none).
   std::function<std::optional<NowPlaying>()> nowPlaying;
   // Print the line for what the item shows once the launch is done (on the main run loop's
   // first turn), even when it shows nothing, and then terminate the application.
