@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
       case platform::ui::InstanceClaim::AlreadyRunning:
         std::cerr << "melobar: Melobar is running already on this desktop (melobar "
                      "--toggle-panel opens its panel, melobar --quit ends it)\n";
+        // The loop on Qt goes before Qt does.
+        platform::RunLoop::main().install(platform::makeSystemEventLoop());
         backend.reset();
         return EXIT_FAILURE;
       case platform::ui::InstanceClaim::Unavailable:
