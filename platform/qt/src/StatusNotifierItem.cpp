@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "ImageConversion.h"
+#include "StatusIcon.h"
 #include "StatusText.h"
 
 namespace platform::qt {
@@ -17,6 +18,9 @@ namespace {
 
 // The conventional well-known name ends in the process id and the item's number.
 int itemsMade = 0;
+
+const QColor rimInk(0xff, 0xff, 0xff);
+const QColor rimColour(0x1c, 0x1c, 0x1c);
 
 // Hosts show the label beside the icon, which takes this much of the item's share.
 constexpr double labelIconWidth = 16.0;
@@ -46,8 +50,12 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("Title").onInterface(i).withGetter(text("Melobar"));
   object_->registerProperty("Status").onInterface(i).withGetter(text("Active"));
   object_->registerProperty("WindowId").onInterface(i).withGetter([] { return int32_t{0}; });
-  object_->registerProperty("IconThemePath").onInterface(i).withGetter(text(""));
-  object_->registerProperty("IconName").onInterface(i).withGetter(text(""));
+  // The theme icon for hosts that take names (Ayatana's take nothing else), the pixmap for
+  // hosts that can't find it.
+  object_->registerProperty("IconThemePath")
+      .onInterface(i)
+      .withGetter(text(statusIconThemePath().toStdString()));
+  object_->registerProperty("IconName").onInterface(i).withGetter(text(statusIconName));
   object_->registerProperty("IconPixmap").onInterface(i).withGetter([this] { return icon_; });
   object_->registerProperty("OverlayIconName").onInterface(i).withGetter(text(""));
   object_->registerProperty("OverlayIconPixmap").onInterface(i).withGetter([] {
@@ -130,7 +138,8 @@ void StatusNotifierItem::registerWithWatcher() {
 
 std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const {
   // Panels show the icon even while the item shows text: the button's image, or else the
-  // program's status icon, drawn in the panel's usual light ink.
+  // program's status icon. The host's colours are unknown: light ink in a dark rim reads on
+  // light and dark bars.
   auto* button = item_.button();
   std::shared_ptr<platform::Image> image = button ? button->image() : nullptr;
   if (!image) {
@@ -144,7 +153,7 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
     if (!variant) {
       continue;
     }
-    const QImage picture = tinted(toQImage(*variant), QColor(0xde, 0xde, 0xde));
+    const QImage picture = withRim(toQImage(*variant), rimInk, rimColour);
     if (!picture.isNull()) {
       pixmaps.emplace_back(picture.width(), picture.height(), toArgb32NetworkOrder(picture));
     }
