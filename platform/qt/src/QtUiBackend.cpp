@@ -6,12 +6,14 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "FallbackStatusWindow.h"
 #include "ImageConversion.h"
 #include "StatusHostSwitch.h"
 #include "StatusMetrics.h"
 #include "StatusNotifierItem.h"
+#include "StatusText.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/ui/Application.h"
@@ -58,6 +60,8 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   // The program lives in the status bar; closing its panel is no reason to end it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Melobar"));
+  // The Wayland app id, after the desktop entry: compositors' rules match it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("melobar"));
   if (options_.outsidePresses == OutsidePresses::Automatic &&
       QGuiApplication::platformName() == QLatin1String("xcb")) {
     pressMonitor_ = X11PressMonitor::open(
@@ -67,6 +71,10 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   if (options_.statusHost == StatusHost::Automatic) {
     bus_ = DBusConnectionOnQt::session();
   }
+  // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
+  // ones: there losing activation closes the panel too.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  deactivationCloses_ = !pressMonitor_ || (wayland != nullptr && *wayland != '\0');
 }
 
 QtUiBackend::~QtUiBackend() {
@@ -100,14 +108,15 @@ double QtUiBackend::statusBarThickness() const {
 
 double QtUiBackend::statusButtonWidth(const std::string& title,
                                       const platform::Image* image) const {
-  double width = 0.0;
+  // As wide as it is drawn: a long text elided to its share of the screen.
+  const double iconWidth = image ? pointSize(*image).width() : 0.0;
+  double width = iconWidth;
   if (!title.empty()) {
     const QFontMetricsF metrics(QApplication::font());
-    width += std::ceil(metrics.horizontalAdvance(QString::fromStdString(title)));
-  }
-  if (image) {
-    width += pointSize(*image).width();
-    if (!title.empty()) {
+    const double textWidth = metrics.horizontalAdvance(boundedStatusText(title));
+    width += std::ceil(
+        std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
+    if (image) {
       width += statusIconTextSpacing;
     }
   }
@@ -366,7 +375,7 @@ bool QtUiBackend::anyPanelVisible() const {
 void QtUiBackend::panelDeactivated() {
   // Where presses elsewhere can't be observed (Wayland), the panel losing activation to
   // another application stands in for them.
-  if (pressMonitor_ || QApplication::activeWindow() != nullptr) {
+  if (!deactivationCloses_ || QApplication::activeWindow() != nullptr) {
     return;
   }
   pressInOtherApplication(
