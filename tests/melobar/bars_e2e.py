@@ -251,10 +251,10 @@ def scenario_waybar(desktop):
         shutil.chown(runtime, "nobody")
     answers = os.path.join(folder, "player.sh")
 
-    def answer(state):
+    def answer(state, artist="Nora Vale"):
         with open(answers + ".new", "w") as out:
-            out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='Nora Vale'\n"
-                      "STANDIN_TITLE='Harbour Lights'\n" % state)
+            out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='%s'\n"
+                      "STANDIN_TITLE='Harbour Lights'\n" % (state, artist))
         os.chmod(answers + ".new", 0o644)
         os.replace(answers + ".new", answers)
 
@@ -306,6 +306,15 @@ def scenario_waybar(desktop):
     paused = wait_for(lambda: coloured("r", "g"), limit=10.0, step=0.5)
     check(paused is not None, "Waybar did not take class paused")
     keep(paused and shutil.copy(paused, os.path.join(folder, "waybar-paused.png")))
+
+    # Waybar reads the text as Pango markup: a longer text with & and < must show whole.
+    before = stat(paused, bar, "mean.r") if paused else 0.0
+    answer("kPSp", "Tom & Jerry <Live>")
+    marked = wait_for(lambda: (lambda p: p if p and stat(p, bar, "mean.r") > before * 1.15
+                               else None)(shot("waybar")), limit=10.0, step=0.5)
+    if not check(marked is not None, "Waybar did not show a text with & and <"):
+        keep(shot("waybar-markup-failed"))
+    keep(marked and shutil.copy(marked, os.path.join(folder, "waybar-markup.png")))
 
     def children():
         found = subprocess.run(["pgrep", "-f", "^melobar --headless --format=waybar"],
