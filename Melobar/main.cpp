@@ -101,6 +101,18 @@ std::shared_ptr<platform::ScriptService> makeScriptService(const CommandLine& li
   return nullptr;
 }
 
+extern "C" void onBrokenPipe(int) {}
+
+// A write to a pipe without a reader then fails with EPIPE instead of ending the process. A
+// handler of its own, not SIG_IGN: the player programs it starts get the default back at exec.
+void writesFailOnBrokenPipe() {
+  struct sigaction action {};
+  action.sa_handler = onBrokenPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 bool displayAvailable(const CommandLine& line) {
   // Qt's -platform names its own (offscreen, a display of its own ...).
   if (std::find(line.toolkitOptions.begin(), line.toolkitOptions.end(), "-platform") !=
@@ -177,7 +189,7 @@ int main(int argc, char** argv) {
     platform::RunLoop::main().install(platform::makeSystemEventLoop());
     // A reader that went away shows as a failed write or on the watched descriptor, and ends
     // the run with status 0, never by the signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    writesFailOnBrokenPipe();
     platform::headless::StatusOutput output;
     output.stream = &std::cout;
     output.format = statusFormat(line.format);
