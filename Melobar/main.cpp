@@ -1,6 +1,10 @@
 // melobar: picks the player and the UI backend from the command line, then hands the process to
 // the application main loop with an AppDelegate.
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,11 +19,13 @@
 #include "platform/RunLoop.h"
 #include "platform/ScriptService.h"
 #include "platform/UrlSession.h"
+#include "platform/bus/BusCommands.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/RemoteCommands.h"
 #include "shell/TerminationSignals.h"
 
 #ifdef MELOBARMPRIS_AVAILABLE
@@ -32,6 +38,40 @@
 namespace {
 
 constexpr int badArguments = 2;
+
+// melobar --toggle-panel and its kin: one command to the running desktop instance.
+int sendToRunningInstance(const std::string& method) {
+  const platform::bus::SendResult result =
+      platform::bus::sendCommand(std::string(instanceBusName), method);
+  switch (result.delivery) {
+    case platform::bus::Delivery::Delivered:
+      return EXIT_SUCCESS;
+    case platform::bus::Delivery::NoInstance:
+      std::cerr << "melobar: no Melobar is running on this desktop (start one with melobar)\n";
+      return EXIT_FAILURE;
+    case platform::bus::Delivery::NoBus:
+      std::cerr << "melobar: no session bus to reach a running Melobar on; run the command "
+                   "inside the desktop session that runs it ("
+                << result.detail << ")\n";
+      return EXIT_FAILURE;
+    case platform::bus::Delivery::Failed:
+      break;
+  }
+  std::cerr << "melobar: the running Melobar could not be reached: " << result.detail << '\n';
+  return EXIT_FAILURE;
+}
+
+platform::headless::StatusFormat statusFormat(CommandLine::Format format) {
+  switch (format) {
+    case CommandLine::Format::Waybar:
+      return platform::headless::StatusFormat::Waybar;
+    case CommandLine::Format::Text:
+      return platform::headless::StatusFormat::Text;
+    case CommandLine::Format::Json:
+      break;
+  }
+  return platform::headless::StatusFormat::Json;
+}
 
 // None, with the reason on standard error, when the chosen player can't be reached.
 std::shared_ptr<platform::ScriptService> makeScriptService(const CommandLine& line) {
@@ -61,7 +101,26 @@ std::shared_ptr<platform::ScriptService> makeScriptService(const CommandLine& li
   return nullptr;
 }
 
-bool displayAvailable() {
+extern "C" void onBrokenPipe(int) {}
+
+// A write to a pipe without a reader then fails with EPIPE instead of ending the process. A
+// handler of its own, not SIG_IGN: the player programs it starts get the default back at exec.
+void writesFailOnBrokenPipe() {
+  struct sigaction action {};
+  action.sa_handler = onBrokenPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+bool displayAvailable(const CommandLine& line) {
+  // Qt's -platform names its own (offscreen, a display of its own ...).
+  if (std::find(line.toolkitOptions.begin(), line.toolkitOptions.end(), "-platform") !=
+          line.toolkitOptions.end() ||
+      std::any_of(line.toolkitOptions.begin(), line.toolkitOptions.end(),
+                  [](const std::string& o) { return o.starts_with("-platform="); })) {
+    return true;
+  }
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
@@ -99,14 +158,51 @@ int main(int argc, char** argv) {
     return EXIT_SUCCESS;
   }
 
+  if (!line.command.empty()) {
+    return sendToRunningInstance(line.command);
+  }
+
+  // The delegate whose status item is printed, for the details behind its text; none once
+  // the loop has ended and the delegate is on its way out.
+  AppDelegate* shownBy = nullptr;
   std::unique_ptr<platform::ui::UiBackend> backend;
-  if (!line.headless && displayAvailable()) {
+  if (!line.headless && displayAvailable(line)) {
     backend = makeDesktopBackend(argc, argv);
   }
-  if (!backend) {
+  if (backend) {
+    switch (backend->claimInstance(std::string(instanceBusName), instanceCommands())) {
+      case platform::ui::InstanceClaim::Claimed:
+        break;
+      case platform::ui::InstanceClaim::AlreadyRunning:
+        std::cerr << "melobar: Melobar is running already on this desktop (melobar "
+                     "--toggle-panel opens its panel, melobar --quit ends it)\n";
+        // The loop on Qt goes before Qt does.
+        platform::RunLoop::main().install(platform::makeSystemEventLoop());
+        backend.reset();
+        return EXIT_FAILURE;
+      case platform::ui::InstanceClaim::Unavailable:
+        std::cerr << "melobar: no session bus, so melobar --toggle-panel and the other commands "
+                     "cannot reach this instance\n";
+        break;
+    }
+  } else {
     platform::RunLoop::main().install(platform::makeSystemEventLoop());
-    // Without windows the status item goes to standard output, one JSON line per change.
-    backend = std::make_unique<platform::headless::HeadlessBackend>(&std::cout);
+    // A reader that went away shows as a failed write or on the watched descriptor, and ends
+    // the run with status 0, never by the signal.
+    writesFailOnBrokenPipe();
+    platform::headless::StatusOutput output;
+    output.stream = &std::cout;
+    output.format = statusFormat(line.format);
+    output.descriptor = STDOUT_FILENO;
+    output.once = line.once;
+    output.nowPlaying = [&shownBy]() -> std::optional<platform::headless::NowPlaying> {
+      if (shownBy == nullptr) {
+        return std::nullopt;
+      }
+      return platform::headless::NowPlaying{shownBy->shownArtist(), shownBy->shownTitle(),
+                                            shownBy->shownState() == PlayerState::playing};
+    };
+    backend = std::make_unique<platform::headless::HeadlessBackend>(std::move(output));
   }
   platform::ui::installUiBackend(std::move(backend));
 
@@ -123,8 +219,16 @@ int main(int argc, char** argv) {
   // the views still live: a cancelled transfer's completion then never holds the last reference
   // to an image view on a loader thread.
   const int status = platform::ui::applicationMain(
-      argc, argv, [] { return std::make_unique<AppDelegate>(); },
-      [] { platform::UrlSession::shared().shutdown(); });
+      argc, argv,
+      [&shownBy] {
+        auto delegate = std::make_unique<AppDelegate>();
+        shownBy = delegate.get();
+        return delegate;
+      },
+      [&shownBy] {
+        shownBy = nullptr;
+        platform::UrlSession::shared().shutdown();
+      });
   // The backend goes before main returns: a desktop toolkit torn down among the exit-time
   // destructors may find its own globals already gone.
   platform::ui::installUiBackend(nullptr);

@@ -17,6 +17,9 @@ packages=(
   # real peers and tools used by the tests
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils imagemagick
   python3 python3-dbus python3-gi
+  # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
+  # sway (screenshots with grim)
+  polybar i3blocks waybar sway grim fonts-dejavu-core
   locales
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file

@@ -1,14 +1,37 @@
 #include "shell/CommandLine.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "Audrix/Version.h"
+#include "shell/RemoteCommands.h"
 
 namespace {
 
 constexpr std::string_view osascriptOption = "--osascript";
+
+// Qt's own options that the QApplication takes out of argv: those that take a value (after a
+// space or an '='), and flags.
+constexpr std::array<std::string_view, 8> toolkitValueOptions{
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+    "-style",    "-stylesheet",         "-display",       "-qwindowgeometry"};
+constexpr std::array<std::string_view, 3> toolkitFlags{"-reverse", "-sync", "-widgetcount"};
+
+std::optional<CommandLine::Format> formatNamed(std::string_view name) {
+  if (name == "json") {
+    return CommandLine::Format::Json;
+  }
+  if (name == "waybar") {
+    return CommandLine::Format::Waybar;
+  }
+  if (name == "text") {
+    return CommandLine::Format::Text;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -55,6 +78,51 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
       }
     } else if (argument == "--headless") {
       line.headless = true;
+    } else if (argument == "--format" || argument.starts_with("--format=")) {
+      std::string_view name;
+      if (argument == "--format") {
+        if (i + 1 < arguments.size()) {
+          name = arguments[++i];
+        }
+      } else {
+        name = argument.substr(std::string_view("--format=").size());
+      }
+      if (const auto format = formatNamed(name)) {
+        line.format = *format;
+        line.headless = true;
+      } else {
+        problem = "--format takes json, waybar or text";
+      }
+    } else if (argument == "--once") {
+      line.once = true;
+      line.headless = true;
+    } else if (const auto* command =
+                   std::find_if(remoteCommands.begin(), remoteCommands.end(),
+                                [&](const RemoteCommand& c) { return c.option == argument; });
+               command != remoteCommands.end()) {
+      if (!line.command.empty()) {
+        problem = "one command at a time (" + std::string(argument) + " after another)";
+      } else {
+        line.command = command->method;
+      }
+    } else if (std::find(toolkitFlags.begin(), toolkitFlags.end(), argument) !=
+               toolkitFlags.end()) {
+      line.toolkitOptions.emplace_back(argument);
+    } else if (const auto* option = std::find_if(
+                   toolkitValueOptions.begin(), toolkitValueOptions.end(),
+                   [&](std::string_view o) {
+                     return argument == o ||
+                            (argument.starts_with(o) && argument.substr(o.size()).starts_with("="));
+                   });
+               option != toolkitValueOptions.end()) {
+      line.toolkitOptions.emplace_back(argument);
+      if (argument == *option) {
+        if (i + 1 >= arguments.size()) {
+          problem = std::string(argument) + " needs a value";
+        } else {
+          line.toolkitOptions.push_back(arguments[++i]);
+        }
+      }
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
     } else if (argument == "--version") {
@@ -68,12 +136,21 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
       return Result{std::nullopt, "melobar: " + *problem + " (see melobar --help)"};
     }
   }
+  if (!line.command.empty() && arguments.size() > 1) {
+    const auto* command =
+        std::find_if(remoteCommands.begin(), remoteCommands.end(),
+                     [&](const RemoteCommand& c) { return c.method == line.command; });
+    return Result{std::nullopt, "melobar: " + std::string(command->option) +
+                                    " goes alone, without other options (see melobar --help)"};
+  }
   return Result{line, {}};
 }
 
 std::string usageText() {
-  return "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless]\n"
+  return "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]]\n"
+         "               [--headless [--format=json|waybar|text] [--once]]\n"
          "               [--help] [--version]\n"
+         "       melobar --toggle-panel | --play-pause | --next | --previous | --quit\n"
          "\n"
          "Shows the track playing in a music player in the status bar, with a now-playing\n"
          "panel behind a click on it.\n"
@@ -88,12 +165,31 @@ std::string usageText() {
          "                        (PROGRAM defaults to osascript)\n"
          "\n"
          "Other options:\n"
-         "  --headless            no windows: the status item is printed on standard output,\n"
-         "                        one JSON line per visible change, e.g.\n"
+         "  --headless            no windows: the status item goes to standard output,\n"
+         "                        one line per visible change, for other bars (also the\n"
+         "                        case without a display); ends when its reader goes away\n"
+         "  --format=FORMAT       the form of those lines (implies --headless):\n"
+         "                        json (the default), e.g.\n"
          "                        {\"title\":\"Artist - Title \",\"image\":null}\n"
-         "                        (also the case when no display is available)\n"
+         "                        waybar: Waybar's custom-module JSON (text, tooltip,\n"
+         "                        class playing, paused or none, alt)\n"
+         "                        text: the text alone; an empty line for the icon\n"
+         "  --once                print the current line once, then exit (implies\n"
+         "                        --headless)\n"
          "  --help                this text\n"
-         "  --version             the program's and the Audrix library's versions\n";
+         "  --version             the program's and the Audrix library's versions\n"
+         "\n"
+         "Commands to the running desktop instance, over the session bus; each exits 0\n"
+         "once done, or 1 when no instance runs:\n"
+         "  --toggle-panel        open the now-playing panel at the pointer, or close it\n"
+         "  --play-pause          play or pause the player\n"
+         "  --next, --previous    skip to the next or the previous track\n"
+         "  --quit                end the instance\n"
+         "\n"
+         "Qt's own options (-platform NAME, -style NAME, -stylesheet FILE, -display NAME,\n"
+         "-platformtheme NAME, -reverse ...) go to the desktop's toolkit, as do its\n"
+         "environment variables: QT_QPA_PLATFORM (e.g. xcb or wayland), QT_STYLE_OVERRIDE,\n"
+         "QT_SCALE_FACTOR, QT_QPA_PLATFORMTHEME.\n";
 }
 
 std::string versionText() {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-// melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless] [--help] [--version]
+// melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless [--format=F] [--once]]
+//         [--help] [--version] [Qt's own options]
+// melobar --toggle-panel | --play-pause | --next | --previous | --quit
 struct CommandLine {
   enum class Player {
     Default,    // no player option given
@@ -16,7 +18,15 @@ struct CommandLine {
   Player player = Player::Default;
   std::string playerName;                      // --player
   std::string osascriptProgram = "osascript";  // --osascript=PROGRAM
-  bool headless = false;
+  bool headless = false;                       // also set by --format and --once
+  enum class Format { Json, Waybar, Text };
+  Format format = Format::Json;  // --format=json|waybar|text
+  bool once = false;             // --once
+  // The bus method of the command to send to the running instance (--toggle-panel ...), or
+  // empty for a run of the program itself.
+  std::string command;
+  // Qt's own options (-platform xcb, -style=Fusion, -reverse ...), left in argv for Qt.
+  std::vector<std::string> toolkitOptions;
   bool help = false;
   bool version = false;
 

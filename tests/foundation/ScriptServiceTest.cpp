@@ -41,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"UnicodeLineSeparatorsButNotOtherText",
                         ErrorInfo::withMessage("a\u2028b\u2029c\u0085d \u00e9\u2019", 0),
                         "{message = \"a\\u2028b\\u2029c\\u0085d \u00e9\u2019\"; number = 0}"},
+        // A player's bytes that are no UTF-8 would make the line unreadable.
+        DescriptionCase{"BrokenUtf8IsReplaced",
+                        ErrorInfo::withMessage(std::string("a\xFF\xC3") + "b", 0),
+                        R"({message = "a\uFFFD\uFFFDb"; number = 0})"},
         DescriptionCase{"KeyThatIsNoWordIsQuoted",
                         ErrorInfo().set("brief message", "x\ny").set("range", 7),
                         R"({"brief message" = "x\ny"; range = 7})"}),

@@ -83,6 +83,75 @@ INSTANTIATE_TEST_SUITE_P(
                "only one player option may be given (--osascript after an earlier one)"}),
     [](const auto& row) { return row.param.name; });
 
+struct RunRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool headless;
+  CommandLine::Format format;
+  bool once;
+  std::string command;
+  std::vector<std::string> toolkitOptions;
+};
+
+class RunCommandLineTest : public ::testing::TestWithParam<RunRow> {};
+
+TEST_P(RunCommandLineTest, Parses) {
+  const RunRow& row = GetParam();
+  const CommandLine::Result result = CommandLine::parse(row.arguments);
+  ASSERT_TRUE(result.commandLine) << result.error;
+  EXPECT_EQ(result.commandLine->headless, row.headless);
+  EXPECT_EQ(result.commandLine->format, row.format);
+  EXPECT_EQ(result.commandLine->once, row.once);
+  EXPECT_EQ(result.commandLine->command, row.command);
+  EXPECT_EQ(result.commandLine->toolkitOptions, row.toolkitOptions);
+}
+
+using Format = CommandLine::Format;
+using Options = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RunCommandLineTest,
+    ::testing::Values(
+        RunRow{"JsonByDefault", {"--headless"}, true, Format::Json, false, "", {}},
+        RunRow{"Waybar", {"--headless", "--format=waybar"}, true, Format::Waybar, false, "", {}},
+        RunRow{"FormatApart", {"--format", "text", "--demo"}, true, Format::Text, false, "", {}},
+        RunRow{"OnceImpliesHeadless", {"--once"}, true, Format::Json, true, "", {}},
+        RunRow{"TogglePanel", {"--toggle-panel"}, false, Format::Json, false, "TogglePanel", {}},
+        RunRow{"PlayPause", {"--play-pause"}, false, Format::Json, false, "PlayPause", {}},
+        RunRow{"Next", {"--next"}, false, Format::Json, false, "Next", {}},
+        RunRow{"Previous", {"--previous"}, false, Format::Json, false, "Previous", {}},
+        RunRow{"Quit", {"--quit"}, false, Format::Json, false, "Quit", {}},
+        // Qt takes its own options out of argv itself; they are only let through.
+        RunRow{"ToolkitOptions",
+               {"-platform", "xcb", "-style=Fusion", "--demo", "-reverse"},
+               false,
+               Format::Json,
+               false,
+               "",
+               Options{"-platform", "xcb", "-style=Fusion", "-reverse"}}),
+    [](const auto& row) { return row.param.name; });
+
+class BadRunCommandLineTest : public ::testing::TestWithParam<BadRow> {};
+
+TEST_P(BadRunCommandLineTest, GivesOneLineOfError) {
+  const CommandLine::Result result = CommandLine::parse(GetParam().arguments);
+  EXPECT_FALSE(result.commandLine);
+  EXPECT_EQ(result.error, std::string("melobar: ") + GetParam().error + " (see melobar --help)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadRunCommandLineTest,
+    ::testing::Values(
+        BadRow{"UnknownFormat", {"--format=xml"}, "--format takes json, waybar or text"},
+        BadRow{"FormatWithoutName", {"--format"}, "--format takes json, waybar or text"},
+        BadRow{"TwoCommands", {"--next", "--quit"}, "one command at a time (--quit after another)"},
+        BadRow{"CommandWithOptions",
+               {"--toggle-panel", "--demo"},
+               "--toggle-panel goes alone, without other options"},
+        BadRow{"ToolkitOptionWithoutValue", {"-style"}, "-style needs a value"},
+        BadRow{"UnknownSingleDash", {"-loud"}, "unknown option -loud"}),
+    [](const auto& row) { return row.param.name; });
+
 TEST(CommandLineTexts, VersionNamesBothVersions) {
   EXPECT_EQ(versionText(), std::string("melobar ") + MELOBAR_VERSION + " (Audrix 1.0)\n");
   const CommandLine::Result result = CommandLine::parse({"--help", "--version"});

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitRow{"Help",
                 {"--help"},
                 0,
-                "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless]"},
+                "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]]"},
         ExitRow{"UnknownOption", {"--loud"}, 2, ""},
         ExitRow{"TwoPlayers", {"--demo", "--player", "vlc"}, 2, ""}),
     [](const auto& row) { return row.param.name; });

@@ -132,6 +132,15 @@ class Desktop:
         values = dict(line.split("=", 1) for line in shell.splitlines())
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
+    def skips_taskbar_and_pager(self, title):
+        """Whether the visible window of that name asks to be kept out of taskbars and pagers."""
+        found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
+        if not found:
+            return False
+        state = subprocess.run(["xprop", "-id", found.split()[0], "_NET_WM_STATE"], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout
+        return "_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_SKIP_PAGER" in state
+
     def shot(self, name):
         path = os.path.join(self.folder, name + ".png")
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=20)
@@ -207,6 +216,8 @@ def scenario_demo_text_and_panel(desktop):
         return
     px, py, pw, ph = panel
     check((pw, ph) == (300, 420), "panel %dx%d" % (pw, ph))
+    for title in (ITEM_TITLE, PANEL_TITLE):
+        check(desktop.skips_taskbar_and_pager(title), "%r shows in taskbars or pagers" % title)
     check(py == y + h + 4, "panel top %d, not under the item (bottom %d)" % (py, y + h))
     check(px + pw <= SCREEN[0] and px <= x + w // 2 <= px + pw, "panel %r not under %r"
           % (panel, item))
@@ -297,13 +308,29 @@ def scenario_status_notifier_item(desktop):
     check(registered, "the item never registered")
     check(label == expected, "label %r, not the demo's %r" % (label, expected))
     check(desktop.window(ITEM_TITLE) is None, "a window of our own besides the panel's item")
+    # A host's point near the pointer (where the click was) is the item's place.
+    desktop.xdotool("mousemove", 640, 12)
     with open(fifo, "w") as commands:
         commands.write("activate 640 12\n")
-    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
-    check(panel is not None, "Activate opened no panel")
-    if panel:
-        check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
-              "panel at %r, not under the item at 640,12" % (panel,))
+        commands.flush()
+        panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+        check(panel is not None, "Activate opened no panel")
+        if panel:
+            check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
+                  "panel at %r, not under the item at 640,12" % (panel,))
+        commands.write("activate 640 12\n")
+        commands.flush()
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second Activate")
+        # MATE's notification area gives (0, y) for an item at the right end of a top bar:
+        # the pointer tells where the item is.
+        desktop.xdotool("mousemove", 1270, 10)
+        commands.write("activate 0 25\n")
+        commands.flush()
+        panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+        check(panel is not None, "Activate(0, 25) opened no panel")
+        if panel:
+            check(abs(panel[0] + panel[2] // 2 - 1270) <= 250 and 10 < panel[1] < 60,
+                  "Activate(0, 25) with the pointer at 1270,10 put the panel at %r" % (panel,))
 
 
 def read_host_until(host, wanted, limit=15.0):
@@ -350,6 +377,163 @@ def scenario_status_item_follows_watcher(desktop):
         check(back == item, "the window came back at %r, not at %r" % (back, item))
 
 
+def start_bus_and_host(desktop):
+    """A private session bus with the tests' watcher and host; the host's command FIFO (kept
+    open) and its process (unbuffered output)."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    fifo = os.path.join(desktop.folder, "host")
+    os.mkfifo(fifo)
+    host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                         stdout=subprocess.PIPE, bufsize=0)
+    check(read_host_until(host, "watching") is not None, "the host didn't start")
+    return open(fifo, "w"), host
+
+
+def mpv_status(desktop):
+    """mpv's PlaybackStatus over MPRIS, or None."""
+    result = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.mpv",
+         "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+         "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"],
+        env=desktop.env, capture_output=True, text=True, timeout=10)
+    for status in ("Playing", "Paused", "Stopped"):
+        if '"%s"' % status in result.stdout:
+            return status
+    return None
+
+
+def scenario_middle_click_plays_and_pauses(desktop):
+    """A middle click on the panel's item (SecondaryActivate) pauses a playing mpv, the next
+    one plays it again: through the program's own wiring, with the panel closed and open."""
+    commands, host = start_bus_and_host(desktop)
+    start_mpv(desktop)
+    desktop.start_program()
+    check(read_host_until(host, "registered") is not None, "the item never registered")
+    for expected in ("Paused", "Playing", "Paused"):
+        commands.write("secondary 0 0\n")
+        commands.flush()
+        check(wait_for(lambda: mpv_status(desktop) == expected),
+              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+    check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
+
+
+def start_mpv(desktop):
+    track = os.path.join(desktop.folder, "track.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Tone", "--add-comment", "ARTIST=Sine",
+                    track, "synth", "600", "sine", "440", "vol", "0.5"], check=True)
+    desktop.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", track])
+    check(wait_for(lambda: mpv_status(desktop) == "Playing"), "mpv doesn't play")
+
+
+def other_windows(desktop, pid, known):
+    """Geometries of the visible windows of process `pid` other than those named in `known`."""
+    found = desktop.xdotool("search", "--onlyvisible", "--pid", pid) or ""
+    windows = []
+    for window in found.split():
+        name = desktop.xdotool("getwindowname", window)
+        shell = desktop.xdotool("getwindowgeometry", "--shell", window)
+        if name in known or not shell:
+            continue
+        values = dict(line.split("=", 1) for line in shell.splitlines())
+        windows.append(tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
+    return windows
+
+
+def scenario_own_window_clicks(desktop):
+    """On the window of our own: a middle click pauses a playing mpv and plays it again; a
+    right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
+    program."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    start_mpv(desktop)
+    program = desktop.start_program()
+    item = wait_for(lambda: desktop.window(ITEM_TITLE))
+    if not check(item is not None, "no window of our own"):
+        return
+    for expected in ("Paused", "Playing"):
+        desktop.click(*centre(item), button=2)
+        check(wait_for(lambda: mpv_status(desktop) == expected),
+              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+    check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
+
+    known = (ITEM_TITLE, PANEL_TITLE)
+    desktop.click(*centre(item), button=3)
+    menu = wait_for(lambda: other_windows(desktop, program.pid, known))
+    if not check(menu, "a right click opened no menu"):
+        return
+    mx, my, mw, mh = menu[0]
+    desktop.click(mx + mw // 2, my + mh // 4)  # the first of two entries
+    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+    check(panel is not None and panel[1] >= item[1] + item[3],
+          "\"Now Playing\" opened the panel at %r" % (panel,))
+    desktop.click(*centre(item), button=3)
+    menu = wait_for(lambda: other_windows(desktop, program.pid, known))
+    if not check(menu, "a second right click opened no menu"):
+        return
+    mx, my, mw, mh = menu[0]
+    desktop.click(mx + mw // 2, my + 3 * mh // 4)  # "Quit"
+    try:
+        status = program.wait(10)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, "\"Quit\" left the program with status %r" % status)
+
+
+def standin_player(desktop, artist, title):
+    """An osascript stand-in that plays `artist` - `title` (read from files: any length)."""
+    for name, text in (("artist", artist), ("title", title)):
+        with open(os.path.join(desktop.folder, name), "w") as out:
+            out.write(text + "\n")
+    program = os.path.join(desktop.folder, "player")
+    with open(program, "w") as out:
+        out.write("""#!/bin/sh
+case "$2" in
+  *" to get player state") echo kPSP ;;
+  *" to get artist of current track") cat "%(folder)s/artist" ;;
+  *" to get name of current track") cat "%(folder)s/title" ;;
+esac
+""" % {"folder": desktop.folder})
+    os.chmod(program, 0o755)
+    return program
+
+
+def scenario_long_titles(desktop):
+    """A long track keeps the item on the screen and within 40% of its width, elided; a
+    hostile title of 10 MB costs no more than a moment."""
+    title = "".join("Wörter %03d " % i for i in range(30))[:300]
+    item = start_melobar(desktop, "--osascript=" + standin_player(desktop, "Artist", title))
+    if not item:
+        return
+    x, y, w, h = item
+    check(w <= 0.4 * SCREEN[0], "a 300-character track gave a %d px item" % w)
+    check(x >= 0 and x + w == SCREEN[0] and y == 0, "the long item at %r" % (item,))
+    check(wait_for(lambda: stat(desktop.shot("long"), item, "standard_deviation") > 0.05),
+          "nothing drawn in the long item")
+    panel = open_panel(desktop, item)
+    if panel:
+        check(panel[0] >= 0 and panel[0] + panel[2] <= SCREEN[0] and panel[1] >= y + h,
+              "panel at %r for the long item at %r" % (panel, item))
+        desktop.click(*centre(item))
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click")
+    desktop.stop_programs()
+
+    started = time.monotonic()
+    item = start_melobar(desktop, "--osascript=" + standin_player(desktop, "A", "x" * int(os.environ.get("BIG", "6000000"))))
+    if item:
+        x, y, w, h = item
+        print("6 MB title: item after %.2f s" % (time.monotonic() - started), file=sys.stderr)
+        check(x >= 0 and w <= 0.4 * SCREEN[0], "a 6 MB title gave the item %r" % (item,))
+        panel = open_panel(desktop, item)
+        print("6 MB title: item and panel after %.2f s" % (time.monotonic() - started),
+              file=sys.stderr)
+        check(panel is not None and time.monotonic() - started < 8.0,
+              "a 6 MB title: the panel after %.1f s" % (time.monotonic() - started))
+
+
 SCENARIOS = {
     "demo_text_and_panel": scenario_demo_text_and_panel,
     "icon_without_track": scenario_icon_without_track,
@@ -357,6 +541,9 @@ SCENARIOS = {
     "hover": scenario_hover,
     "status_notifier_item": scenario_status_notifier_item,
     "status_item_follows_watcher": scenario_status_item_follows_watcher,
+    "long_titles": scenario_long_titles,
+    "middle_click_plays_and_pauses": scenario_middle_click_plays_and_pauses,
+    "own_window_clicks": scenario_own_window_clicks,
 }
 
 if __name__ == "__main__":

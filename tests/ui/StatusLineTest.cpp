@@ -61,17 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"Plain", "Artist - Title ", R"("Artist - Title ")"},
         EscapeCase{"Quotes", "The \"Best\" - B ", R"("The \"Best\" - B ")"},
         EscapeCase{"Backslash", "AC\\DC - T ", R"("AC\\DC - T ")"},
-        EscapeCase{"LineBreaks", "A\nB\r\tC ", R"("A\u000aB\u000d\u0009C ")"},
+        EscapeCase{"LineBreaks", "A\nB\r\tC ", R"("A\nB\r\tC ")"},
         EscapeCase{"OtherControls", std::string("a\x01\x1f", 3) + std::string(1, '\0') + "b",
-                   R"("a\u0001\u001f\u0000b")"},
+                   R"("a\u0001\u001F\u0000b")"},
         EscapeCase{"Utf8PassesThrough", "Björk - Jóga ▶︎ \xF0\x9F\x80\xA2",
                    "\"Björk - Jóga ▶︎ \xF0\x9F\x80\xA2\""},
         EscapeCase{"MarkupIsText", "<b>A</b> - B ", R"("<b>A</b> - B ")"},
         // Bytes that are no UTF-8 would make the line unreadable: each becomes U+FFFD.
         EscapeCase{"BrokenUtf8", "a\xC3(\xFF\xED\xA0\x80z",
-                   R"("a\ufffd(\ufffd\ufffd\ufffd\ufffdz")"},
-        EscapeCase{"Overlong", "\xC0\xAF", R"("\ufffd\ufffd")"},
-        EscapeCase{"TruncatedAtEnd", "ab\xE2\x96", R"("ab\ufffd\ufffd")"}),
+                   R"("a\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFDz")"},
+        EscapeCase{"Overlong", "\xC0\xAF", R"("\uFFFD\uFFFD")"},
+        EscapeCase{"TruncatedAtEnd", "ab\xE2\x96", R"("ab\uFFFD\uFFFD")"},
+        // Where many viewers break lines: escaped, the line stays one line.
+        EscapeCase{"LineSeparators", "a\u2028b\u0085 ", R"("a\u2028b\u0085 ")"}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(StatusLineTest, OneLinePerVisibleChangeNotPerCall) {
@@ -113,6 +115,35 @@ TEST_F(StatusLineTest, PendingLineIsWrittenWhenTheItemGoesAndNothingAfterTheBack
   later->setTitle("X - Y ");
   Driver::runPending();
   EXPECT_EQ(statusLines.str(), "{\"title\":\"Last - Words \",\"image\":null}\n");
+}
+
+// The tool tip and class come from what the program says the text was made of; details that
+// make another text belong to another redraw and are left out.
+TEST_F(StatusLineTest, WaybarTakesOnlyTheDetailsThatComposeTheText) {
+  std::optional<platform::headless::NowPlaying> details;
+  platform::headless::StatusOutput output;
+  output.stream = &statusLines;
+  output.format = platform::headless::StatusFormat::Waybar;
+  output.nowPlaying = [&details] { return details; };
+  installUiBackend(std::make_unique<platform::headless::HeadlessBackend>(std::move(output)));
+  auto waybarItem = StatusBar::system().statusItemWithLength(VariableStatusItemLength);
+
+  details = platform::headless::NowPlaying{"A", "B", true};
+  waybarItem->setTitle("A - B ");
+  EXPECT_EQ(takeLines(),
+            Lines{R"({"text":"A - B ","tooltip":"A\nB","class":"playing","alt":"playing"})"});
+  details->playing = false;
+  waybarItem->setTitle("A - B ");
+  EXPECT_EQ(takeLines(),
+            Lines{R"({"text":"A - B ","tooltip":"A\nB","class":"paused","alt":"paused"})"});
+  details = platform::headless::NowPlaying{"A - B", "", true};  // another text: " - " inside
+  waybarItem->setTitle("A - B ");
+  EXPECT_EQ(takeLines(),
+            Lines{R"({"text":"A - B ","tooltip":"A - B ","class":"none","alt":"none"})"});
+  waybarItem->setTitle(std::nullopt);
+  waybarItem->button()->setImage(namedIcon());
+  EXPECT_EQ(takeLines(),
+            Lines{"{\"text\":\"\u266A\",\"tooltip\":\"\",\"class\":\"none\",\"alt\":\"none\"}"});
 }
 
 }  // namespace

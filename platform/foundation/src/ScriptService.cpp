@@ -1,8 +1,9 @@
 #include "platform/ScriptService.h"
 
-#include <cstdio>
 #include <exception>
 #include <mutex>
+
+#include "platform/QuotedString.h"
 
 namespace platform {
 
@@ -23,50 +24,6 @@ bool isBareKey(const std::string& key) {
     }
   }
   return true;
-}
-
-void appendQuoted(std::string& out, const std::string& text) {
-  out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
-          out += escaped;
-        } else if (c == 0xE2 && i + 2 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-          // U+2028 and U+2029 break lines in many viewers, so they are escaped too.
-          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) == 0x85) {
-          out += "\\u0085";  // NEXT LINE
-          i += 1;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
 }
 
 std::mutex& serviceMutex() {
@@ -112,11 +69,11 @@ std::string ErrorInfo::description() const {
     if (isBareKey(key)) {
       out += key;
     } else {
-      appendQuoted(out, key);
+      out += quotedString(key);
     }
     out += " = ";
     if (const auto* text = std::get_if<std::string>(&value)) {
-      appendQuoted(out, *text);
+      out += quotedString(*text);
     } else {
       out += std::to_string(std::get<std::int64_t>(value));
     }

@@ -24,9 +24,16 @@ double keepInside(double start, double length, double low, double high) {
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(std::ostream* statusOutput) {
-  if (statusOutput != nullptr) {
-    printer_ = std::make_shared<StatusLinePrinter>(*statusOutput);
+HeadlessBackend::HeadlessBackend(std::ostream* statusOutput)
+    : HeadlessBackend([statusOutput] {
+        StatusOutput output;
+        output.stream = statusOutput;
+        return output;
+      }()) {}
+
+HeadlessBackend::HeadlessBackend(StatusOutput statusOutput) {
+  if (statusOutput.stream != nullptr) {
+    printer_ = std::make_shared<StatusLinePrinter>(std::move(statusOutput));
   }
 }
 
@@ -54,7 +61,7 @@ double HeadlessBackend::statusButtonWidth(const std::string& title, const Image*
 
 void HeadlessBackend::statusItemCreated(ui::StatusItem& item) {
   if (printer_) {
-    item.button()->setPeer(std::make_unique<StatusButtonPrinterPeer>(printer_));
+    item.button()->setPeer(std::make_unique<StatusButtonPrinterPeer>(*item.button(), printer_));
   }
 }
 

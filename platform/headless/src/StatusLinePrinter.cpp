@@ -2,67 +2,189 @@
 
 #include <ostream>
 
-#include "JsonString.h"
+#include "platform/QuotedString.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 
 namespace platform::headless {
 
 namespace {
+
+// What Waybar shows for the icon: a note sign.
+constexpr const char* iconText = "\u266A";
+
 std::string jsonValue(const std::optional<std::string>& text) {
-  return text ? jsonString(*text) : std::string("null");
+  return text ? quotedString(*text) : std::string("null");
 }
+
+// Waybar reads text and tooltip as Pango markup.
+std::string markupEscaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string waybarLine(const StatusLine& line) {
+  std::string text;
+  std::string tooltip;
+  std::string state = "none";
+  if (line.title) {
+    text = *line.title;
+    if (line.nowPlaying) {
+      tooltip = line.nowPlaying->artist + "\n" + line.nowPlaying->title;
+      state = line.nowPlaying->playing ? "playing" : "paused";
+    } else {
+      tooltip = *line.title;
+    }
+  } else if (line.image) {
+    text = iconText;
+  }
+  return "{\"text\":" + quotedString(markupEscaped(text)) +
+         ",\"tooltip\":" + quotedString(markupEscaped(tooltip)) + ",\"class\":\"" + state +
+         "\",\"alt\":\"" + state + "\"}";
+}
+
 }  // namespace
 
-std::string formatStatusLine(const StatusLine& line) {
-  return "{\"title\":" + jsonValue(line.title) + ",\"image\":" + jsonValue(line.image) + "}";
+std::string formatStatusLine(const StatusLine& line, StatusFormat format) {
+  switch (format) {
+    case StatusFormat::Json:
+      return "{\"title\":" + jsonValue(line.title) + ",\"image\":" + jsonValue(line.image) + "}";
+    case StatusFormat::Waybar:
+      return waybarLine(line);
+    case StatusFormat::Text: {
+      // One line per line printed: a line break inside the player's text becomes a space.
+      std::string text = line.title.value_or("");
+      for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+          c = ' ';
+        }
+      }
+      return text;
+    }
+  }
+  return {};
 }
 
-void StatusLinePrinter::print(const StatusLine& line) {
-  out_ << formatStatusLine(line) << '\n';
-  out_.flush();
+StatusLinePrinter::StatusLinePrinter(StatusOutput output) : output_(std::move(output)) {
+  if (output_.descriptor >= 0) {
+    readerWatch_ = std::make_unique<ReaderWatch>(output_.descriptor, [] {
+      dispatchAsyncMain([] { ui::Application::shared().terminate(nullptr); });
+    });
+  }
 }
 
-StatusButtonPrinterPeer::StatusButtonPrinterPeer(std::weak_ptr<StatusLinePrinter> printer)
+void StatusLinePrinter::print(const std::string& line) {
+  if (output_.stream == nullptr || broken_) {
+    return;
+  }
+  *output_.stream << line << '\n';
+  output_.stream->flush();
+  if (!*output_.stream && output_.descriptor >= 0) {
+    // The reader has gone (EPIPE): nobody is left to show the item to.
+    broken_ = true;
+    RunLoop::main().post([] { ui::Application::shared().terminate(nullptr); });
+  }
+}
+
+std::optional<NowPlaying> StatusLinePrinter::nowPlaying() const {
+  if (!output_.nowPlaying) {
+    return std::nullopt;
+  }
+  return output_.nowPlaying();
+}
+
+StatusButtonPrinterPeer::StatusButtonPrinterPeer(ui::View& button,
+                                                 std::weak_ptr<StatusLinePrinter> printer)
     : state_(std::make_shared<State>()) {
-  state_->printer = std::move(printer);
+  state_->printer = printer;
+  state_->latest = lineOf(button);
+  state_->shown = formatStatusLine(StatusLine{}, printer.lock()->format());
+  if (printer.lock()->once()) {
+    // Made before the launch; the first turn of the loop comes after it.
+    RunLoop::main().post([state = state_] {
+      state->flush(true);
+      ui::Application::shared().terminate(nullptr);
+    });
+  }
 }
 
 StatusButtonPrinterPeer::~StatusButtonPrinterPeer() {
   if (state_->pending) {
-    state_->flush();
+    state_->flush(false);
   }
 }
 
-void StatusButtonPrinterPeer::viewChanged(ui::View& view, ui::ViewChange change) {
+StatusLine StatusButtonPrinterPeer::lineOf(const ui::View& view) {
+  StatusLine line;
   const auto* button = dynamic_cast<const ui::Button*>(&view);
-  if (change != ui::ViewChange::Content || button == nullptr) {
-    return;
+  if (button == nullptr) {
+    return line;
   }
-  StatusLine now;
   if (!button->title().empty()) {
-    now.title = button->title();
+    line.title = button->title();
   }
   if (button->image()) {
-    now.image = button->image()->name();
+    line.image = button->image()->name();
   }
-  state_->latest = std::move(now);
+  return line;
+}
+
+void StatusButtonPrinterPeer::viewChanged(ui::View& view, ui::ViewChange change) {
+  if (change != ui::ViewChange::Content || dynamic_cast<const ui::Button*>(&view) == nullptr) {
+    return;
+  }
+  state_->latest = lineOf(view);
+  if (auto out = state_->printer.lock()) {
+    state_->latestDetails = out->nowPlaying();
+  }
   if (!state_->pending) {
     state_->pending = true;
     RunLoop::main().post([state = state_] {
       if (state->pending) {
-        state->flush();
+        state->flush(false);
       }
     });
   }
 }
 
-void StatusButtonPrinterPeer::State::flush() {
+void StatusButtonPrinterPeer::State::flush(bool always) {
   pending = false;
   auto out = printer.lock();
-  if (out && latest != shown) {
-    shown = latest;
-    out->print(shown);
+  if (!out) {
+    return;
+  }
+  StatusLine now = latest;
+  if (now.title) {
+    // Details that compose another text are from another redraw: left out.
+    auto details = out->nowPlaying();
+    if (!details) {
+      details = latestDetails;  // the program can no longer say (the end of the run)
+    }
+    if (details && details->artist + " - " + details->title + " " == *now.title) {
+      now.nowPlaying = std::move(details);
+    }
+  }
+  std::string line = formatStatusLine(now, out->format());
+  if (always || line != shown) {
+    shown = line;
+    out->print(line);
   }
 }
 

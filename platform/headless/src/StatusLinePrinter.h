@@ -1,10 +1,11 @@
 #pragma once
 
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "ReaderWatch.h"
+#include "platform/headless/StatusOutput.h"
 #include "platform/ui/ViewPeer.h"
 
 namespace platform::headless {
@@ -13,30 +14,40 @@ namespace platform::headless {
 struct StatusLine {
   std::optional<std::string> title;
   std::optional<std::string> image;
+  // What the title was composed of, when the program says so and it matches the title.
+  std::optional<NowPlaying> nowPlaying;
   friend bool operator==(const StatusLine&, const StatusLine&) = default;
 };
 
-// The one JSON line for what a button shows, without the line feed.
-std::string formatStatusLine(const StatusLine& line);
+// The one line for what a button shows, in that format, without the line feed.
+std::string formatStatusLine(const StatusLine& line, StatusFormat format);
 
-// Writes status lines to a stream, flushing after each one.
+// Writes status lines to the output's stream, flushing after each one, and ends the
+// application when the stream's reader has gone.
 class StatusLinePrinter {
  public:
-  explicit StatusLinePrinter(std::ostream& out) : out_(out) {}
-  void print(const StatusLine& line);
+  explicit StatusLinePrinter(StatusOutput output);
+  void print(const std::string& line);
+  StatusFormat format() const { return output_.format; }
+  bool once() const { return output_.once; }
+  // What the item's text stands for now, if the program says.
+  std::optional<NowPlaying> nowPlaying() const;
 
  private:
-  std::ostream& out_;
+  StatusOutput output_;
+  std::unique_ptr<ReaderWatch> readerWatch_;
+  bool broken_ = false;
 };
 
-// The headless peer of a status item's button: prints a line whenever what the button shows
-// differs from the last line it printed. A redraw is several calls (clear the title, set the
-// image), so the line is written when the main run loop next runs, with what the button shows
-// then: the steps of one redraw make one line, and a redraw that ends where it began makes
-// none. Falls silent once the printer has gone (the backend that made it was replaced).
+// The headless peer of a status item's button: prints a line whenever the line for what the
+// button shows differs from the last line it printed. A redraw is several calls (clear the
+// title, set the image), so the line is written when the main run loop next runs, with what
+// the button shows then: the steps of one redraw make one line, and a redraw that ends where
+// it began makes none. Falls silent once the printer has gone (the backend that made it was
+// replaced).
 class StatusButtonPrinterPeer final : public ui::ViewPeer {
  public:
-  explicit StatusButtonPrinterPeer(std::weak_ptr<StatusLinePrinter> printer);
+  StatusButtonPrinterPeer(ui::View& button, std::weak_ptr<StatusLinePrinter> printer);
   // Writes a line still pending, so that the last change before the end is not lost.
   ~StatusButtonPrinterPeer() override;
   void viewChanged(ui::View& view, ui::ViewChange change) override;
@@ -44,11 +55,14 @@ class StatusButtonPrinterPeer final : public ui::ViewPeer {
  private:
   struct State {
     std::weak_ptr<StatusLinePrinter> printer;
-    StatusLine latest;  // what the button shows now
-    StatusLine shown;   // the last line printed; an empty item shows nothing
+    StatusLine latest;                        // what the button shows now
+    std::optional<NowPlaying> latestDetails;  // what the program said at the latest change
+    std::optional<std::string> shown;         // the last line printed
     bool pending = false;
-    void flush();
+    // Prints the latest line when it differs from the last one printed, or in any case.
+    void flush(bool always);
   };
+  static StatusLine lineOf(const ui::View& button);
   std::shared_ptr<State> state_;
 };
 

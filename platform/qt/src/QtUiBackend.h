@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DBusConnectionOnQt.h"
+#include "PanelPlacement.h"
 #include "PanelWindow.h"
 #include "StatusItemPresenter.h"
 #include "StatusNotifierItem.h"
 #include "X11PressMonitor.h"
+#include "platform/bus/BusCommands.h"
 #include "platform/ui/Backend.h"
 
 namespace platform::qt {
@@ -42,6 +45,8 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void statusItemCreated(platform::ui::StatusItem& item) override;
   void popoverWillShow(platform::ui::Popover& popover) override;
   void popoverDidClose(platform::ui::Popover& popover) override;
+  platform::ui::InstanceClaim claimInstance(
+      const std::string& name, std::vector<platform::ui::InstanceCommand> commands) override;
 
   // For tests: the panel window of a popover (none before its first showing), whether presses
   // in other applications are observed, and whether an item is with a StatusNotifierWatcher now.
@@ -55,18 +60,28 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void panelDeactivated();
   bool justClosedByOutsidePress() const;
   bool anyPanelVisible() const;
-  StatusNotifierItem::Actions statusNotifierItemActions(platform::ui::StatusItem& item);
+  StatusItemActions statusItemActions(platform::ui::StatusItem& item);
+  std::vector<ScreenArea> screens() const;
+  std::optional<platform::ui::Point> pointer() const;
+  void moveItemTo(platform::ui::StatusItem& item, platform::ui::Point point) const;
   void placeUnderAnchor(platform::ui::Popover& popover) const;
+  void placeAtPointer(platform::ui::Popover& popover) const;
   void placeShownPanels();
   void setHighlighted(bool highlighted);
 
   std::unique_ptr<QApplication> application_;
   Options options_;
   std::unique_ptr<DBusConnectionOnQt> bus_;
+  // The instance's commands: on bus_ when there is one, else on a connection of their own.
+  std::unique_ptr<DBusConnectionOnQt> commandBus_;
+  std::unique_ptr<platform::bus::CommandService> commands_;
+  bool runningCommand_ = false;
   std::unique_ptr<X11PressMonitor> pressMonitor_;
   std::vector<PresenterHandle> presenters_;
   std::vector<QPointer<PanelWindow>> panels_;
   double lastOutsideClose_ = -1.0e9;
+  std::optional<platform::ui::Point> lastActivation_;
+  bool deactivationCloses_ = false;
 };
 
 }  // namespace platform::qt

@@ -13,6 +13,10 @@ std::unique_ptr<UiBackend>& installed() {
 
 UiBackend::~UiBackend() = default;
 
+InstanceClaim UiBackend::claimInstance(const std::string&, std::vector<InstanceCommand>) {
+  return InstanceClaim::Unavailable;
+}
+
 void installUiBackend(std::unique_ptr<UiBackend> backend) {
   installed() = std::move(backend);
 }

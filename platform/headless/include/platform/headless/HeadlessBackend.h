@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Export.h"
+#include "platform/headless/StatusOutput.h"
 #include "platform/ui/Backend.h"
 
 namespace platform::headless {
@@ -31,15 +32,22 @@ class StatusLinePrinter;
 // anchor's bottom edge), above for MaxY, left of it for MinX, right for MaxX; centred along
 // that edge and moved back inside the screen where they would leave it.
 //
-// With an output stream, the status items are printed there as JSON lines, one per visible
-// change of an item's button (title or image), flushed after each line:
+// With an output stream, the status items are printed there, one line per visible change of
+// an item's button (title or image) in the output's format, flushed after each line. In the
+// JSON format:
 //   {"title":"Artist - Title ","image":null}
 //   {"title":null,"image":"StatusBarButtonImage"}
 // A title is null when the button has none (an empty title shows nothing); an image appears by
-// its Image::name(), or "" when it has none. A line is written when the main run loop next
-// runs after a change, with what the button shows then, so the several calls of one redraw
-// (clear the title, set the image) make one line, and a redraw that shows the same as the last
-// line printed prints nothing. (Tests on a ManualEventLoop: advance or runPending first.)
+// its Image::name(), or "" when it has none. In the Waybar format:
+//   {"text":"Artist - Title ","tooltip":"Artist\nTitle","class":"playing","alt":"playing"}
+//   {"text":"♪","tooltip":"","class":"none","alt":"none"}   (the icon; "" for nothing)
+// with class and alt "paused" while paused, and "none" whenever the program gives no details
+// that compose the text. In the text format, the title, or an empty line.
+// A line is written when the main run loop next runs after a change, with what the button
+// shows then, so the several calls of one redraw (clear the title, set the image) make one
+// line, and a redraw whose line is the same as the last line printed prints nothing; so a
+// change of the playing state alone is a line in the Waybar format and none in the others.
+// (Tests on a ManualEventLoop: advance or runPending first.)
 class PLATFORM_API HeadlessBackend : public ui::UiBackend {
  public:
   static constexpr double ScreenWidth = 1920.0;
@@ -51,6 +59,7 @@ class PLATFORM_API HeadlessBackend : public ui::UiBackend {
   // statusOutput: where status lines go; none prints nothing. Not owned; it must outlive the
   // backend and the status items made while it is installed.
   explicit HeadlessBackend(std::ostream* statusOutput = nullptr);
+  explicit HeadlessBackend(StatusOutput statusOutput);
   ~HeadlessBackend() override;
 
   std::string name() const override;

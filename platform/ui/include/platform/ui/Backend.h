@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Export.h"
 #include "platform/Image.h"
@@ -12,6 +14,18 @@ namespace platform::ui {
 class StatusItem;
 class Popover;
 class Window;
+
+// A command that another process may send to this instance of the program, by name.
+struct InstanceCommand {
+  std::string name;
+  std::function<void()> perform;  // on the main thread
+};
+
+enum class InstanceClaim {
+  Claimed,         // this instance is the one; the commands arrive from now on
+  AlreadyRunning,  // another instance has the name
+  Unavailable,     // nothing to claim it on (no session bus, or a backend without commands)
+};
 
 // What a UI backend provides: measuring text, the screen, and the realisation of top-level
 // surfaces. Installed once by main() or a test; the headless backend is the default.
@@ -29,6 +43,13 @@ class PLATFORM_API UiBackend {
   virtual void statusItemCreated(StatusItem& item) = 0;
   virtual void popoverWillShow(Popover& popover) = 0;
   virtual void popoverDidClose(Popover& popover) = 0;
+
+  // Makes this the one instance known by `name` (a well-known session bus name) while the
+  // backend lives, and runs a command whenever another process sends it. A popover shown
+  // while such a command runs opens at the pointer, since no item was clicked. By default
+  // (the headless backend) nothing is claimed.
+  virtual InstanceClaim claimInstance(const std::string& name,
+                                      std::vector<InstanceCommand> commands);
 };
 
 PLATFORM_API void installUiBackend(std::unique_ptr<UiBackend> backend);

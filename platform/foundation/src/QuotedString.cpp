@@ -1,8 +1,8 @@
-#include "JsonString.h"
+#include "platform/QuotedString.h"
 
 #include <cstdint>
 
-namespace platform::headless {
+namespace platform {
 
 namespace {
 
@@ -40,8 +40,8 @@ std::size_t utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
+std::string quotedString(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
@@ -52,7 +52,10 @@ std::string jsonString(std::string_view text) {
       out += '\\';
       out += static_cast<char>(c);
       ++i;
-    } else if (c < 0x20) {
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
       out += "\\u00";
       out += hex[c >> 4];
       out += hex[c & 0x0F];
@@ -61,10 +64,15 @@ std::string jsonString(std::string_view text) {
       out += static_cast<char>(c);
       ++i;
     } else if (const std::size_t length = utf8SequenceLength(text.substr(i)); length > 0) {
-      out.append(text.substr(i, length));
+      const std::string_view sequence = text.substr(i, length);
+      if (sequence == "\u0085" || sequence == "\u2028" || sequence == "\u2029") {
+        out += sequence == "\u0085" ? "\\u0085" : sequence == "\u2028" ? "\\u2028" : "\\u2029";
+      } else {
+        out.append(sequence);
+      }
       i += length;
     } else {
-      out += "\\ufffd";
+      out += "\\uFFFD";
       ++i;
     }
   }
@@ -72,4 +80,4 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::headless
+}  // namespace platform

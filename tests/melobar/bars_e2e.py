@@ -1,0 +1,351 @@
+#!/usr/bin/python3
+"""Melobar as other bars use it: the commands to the running desktop instance on a private
+session bus, and a real polybar under a virtual display showing the track from --format=text.
+
+    bars_e2e.py BUILD_BIN SCENARIO      (SCENARIO: see the table at the end)
+
+Exit status 0 when the scenario holds, 1 with the reasons on standard error otherwise.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "qt"))
+import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdotool, shots)
+
+from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
+
+STANDIN = os.path.join(HERE, "standin-player.sh")
+PREFIX = 'if application "Audrix" is running then tell application "Audrix" to '
+
+
+def run(desktop, *arguments):
+    """melobar with these arguments to its end: (status, standard error)."""
+    done = subprocess.run([e2e.MELOBAR, *arguments], env=desktop.env, capture_output=True,
+                          text=True, timeout=20)
+    return done.returncode, done.stderr
+
+
+def private_bus(desktop):
+    runtime = os.path.join(desktop.folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    desktop.env["XDG_RUNTIME_DIR"] = runtime  # or Qt says so on standard error
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+
+def stand_in(desktop, state, artist, title):
+    """The stand-in player's answers, in the file it reads on every call."""
+    path = os.path.join(desktop.folder, "player.sh")
+    with open(path + ".new", "w") as out:
+        out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='%s'\nSTANDIN_TITLE='%s'\n"
+                  % (state, artist, title))
+    os.replace(path + ".new", path)
+    desktop.env["STANDIN_FILE"] = path
+    desktop.env["STANDIN_LOG"] = os.path.join(desktop.folder, "player.log")
+
+
+def keep(shot):
+    """A screenshot to look at, copied to MELOBAR_E2E_SHOTS when that names a folder."""
+    folder = os.environ.get("MELOBAR_E2E_SHOTS")
+    if folder and shot:
+        subprocess.run(["cp", shot, folder], check=False)
+
+
+def scripts(desktop):
+    try:
+        with open(desktop.env["STANDIN_LOG"]) as log:
+            return [line.rstrip("\n") for line in log]
+    except FileNotFoundError:
+        return []
+
+
+def scenario_instance_commands(desktop):
+    """--toggle-panel and its kin against the running desktop instance: none running, a
+    headless one (it owns no name), open at the pointer and close, play/pause and next reach
+    the player, a second instance refused, --quit ends it."""
+    private_bus(desktop)
+    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
+
+    status, errors = run(desktop, "--toggle-panel")
+    check(status == 1, "--toggle-panel with no instance exited %d" % status)
+    check(len(errors.splitlines()) == 1 and "no Melobar is running" in errors,
+          "with no instance, not one line saying so: %r" % errors)
+
+    headless = desktop.start([e2e.MELOBAR, "--headless", "--demo"], stdout=subprocess.DEVNULL)
+    time.sleep(0.5)
+    status, _ = run(desktop, "--toggle-panel")
+    check(status == 1, "a headless instance took the command (status %d)" % status)
+    headless.terminate()
+    headless.wait(10)
+
+    desktop.start_program("--osascript=" + STANDIN)
+    item = wait_for(lambda: desktop.window(e2e.ITEM_TITLE))
+    check(item is not None, "the desktop instance shows no status item")
+
+    status, errors = run(desktop, "--osascript=" + STANDIN)
+    check(status == 1, "a second desktop instance exited %d" % status)
+    check(len(errors.splitlines()) == 1 and "running already" in errors,
+          "the second instance did not say one is running: %r" % errors)
+
+    # As from a bar at the top of the screen, away from the item.
+    desktop.xdotool("mousemove", 700, 10)
+    status, errors = run(desktop, "--toggle-panel")
+    check(status == 0, "--toggle-panel exited %d: %s" % (status, errors))
+    panel = wait_for(lambda: desktop.window(e2e.PANEL_TITLE))
+    if check(panel is not None, "--toggle-panel opened no panel"):
+        x, y, w, h = panel
+        check(abs(x + w / 2 - 700) <= 2, "the panel is not centred on the pointer: %r" % (panel,))
+        check(y >= 10 and y < 60, "the panel is not just under the pointer: %r" % (panel,))
+        keep(desktop.shot("panel-at-pointer"))
+    status, _ = run(desktop, "--toggle-panel")
+    check(status == 0, "the second --toggle-panel exited %d" % status)
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+          "the second --toggle-panel left the panel open")
+
+    before = len(scripts(desktop))
+    check(run(desktop, "--play-pause")[0] == 0, "--play-pause failed")
+    check(run(desktop, "--next")[0] == 0, "--next failed")
+    sent = scripts(desktop)[before:]
+    check(PREFIX + "pause" in sent, "--play-pause sent no pause while playing: %r" % sent)
+    check(PREFIX + "play (next track)" in sent, "--next skipped nothing: %r" % sent)
+    check(desktop.window(e2e.PANEL_TITLE) is None, "playback commands opened the panel")
+
+    program = desktop.programs[0][0]
+    check(run(desktop, "--quit")[0] == 0, "--quit failed")
+    try:
+        check(program.wait(5) == 0, "the instance did not end with status 0 on --quit")
+    except subprocess.TimeoutExpired:
+        check(False, "the instance still runs 5 s after --quit")
+    status, _ = run(desktop, "--toggle-panel")
+    check(status == 1, "the name outlived the instance (status %d)" % status)
+
+
+POLYBAR_CONFIG = """
+[bar/melobar]
+width = 100%%
+height = 28
+background = #000000
+foreground = #ffffff
+font-0 = DejaVu Sans:size=12;3
+modules-left = melobar
+override-redirect = true
+
+[module/melobar]
+type = custom/script
+exec = %s --osascript=%s --format=text
+tail = true
+"""
+
+
+def scenario_polybar(desktop):
+    """polybar's script module, tail = true, shows the track; a new track follows."""
+    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
+    config = os.path.join(desktop.folder, "polybar.ini")
+    with open(config, "w") as out:
+        out.write(POLYBAR_CONFIG % (e2e.MELOBAR, STANDIN))
+    desktop.start(["polybar", "--config=" + config, "melobar"], stdout=subprocess.DEVNULL,
+                  stderr=subprocess.DEVNULL)
+    text_area = (0, 0, 400, 28)
+    ink = lambda shot: stat(shot, text_area, "mean")  # noqa: E731
+    first = wait_for(lambda: (lambda s: s if ink(s) > 0.02 else None)(desktop.shot("polybar")),
+                     limit=15.0, step=0.5)
+    if not check(first is not None, "polybar shows no text"):
+        return
+    before = ink(first)
+    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights (Extended Version)")
+    later = wait_for(lambda: (lambda s: s if ink(s) > before * 1.3 else None)(
+        desktop.shot("polybar-next")), limit=12.0, step=0.5)
+    check(later is not None, "polybar did not follow the new, longer title")
+    keep(first)
+    keep(later)
+
+
+# The recipe of docs/bars.md, with the stand-in player for the one MPRIS would find.
+I3BLOCKS_CONFIG = """
+[melobar]
+command=case $BLOCK_BUTTON in 1) melobar --toggle-panel ;; 2) melobar --play-pause ;; \
+4) melobar --previous ;; 5) melobar --next ;; esac; melobar --once --format=text --osascript=%s
+interval=5
+"""
+
+
+def scenario_i3blocks(desktop):
+    """i3blocks runs the block and shows the track; a click on the block opens the panel of
+    the desktop instance and a second closes it."""
+    private_bus(desktop)
+    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
+    desktop.env["PATH"] = os.path.dirname(e2e.MELOBAR) + ":" + desktop.env.get("PATH", "")
+    desktop.start_program("--osascript=" + STANDIN)
+    check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
+    config = os.path.join(desktop.folder, "i3blocks.conf")
+    with open(config, "w") as out:
+        out.write(I3BLOCKS_CONFIG % STANDIN)
+    blocks = desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
+                           stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def block_text(limit):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            line = blocks.stdout.readline().strip().lstrip(",")
+            if not line.startswith("[{"):
+                continue
+            for block in json.loads(line):
+                if block.get("name") == "melobar" and block.get("full_text"):
+                    return block["full_text"]
+        return None
+
+    check(block_text(10) == "Nora Vale - Harbour Lights ", "i3blocks shows no track")
+    blocks.stdin.write('[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
+    blocks.stdin.flush()
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
+          "a click on the block opened no panel")
+    # i3blocks takes no click while the block's command still runs: wait for its output.
+    check(block_text(5) == "Nora Vale - Harbour Lights ", "the block showed no track again")
+    blocks.stdin.write(',{"name":"melobar","button":1,"x":5,"y":5}\n')
+    blocks.stdin.flush()
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+          "a second click on the block left the panel open")
+
+
+WAYBAR_CONFIG = """{
+  "layer": "top", "position": "top", "height": 30,
+  "modules-left": ["custom/melobar"],
+  "custom/melobar": {
+    "exec": "melobar --headless --format=waybar --osascript=%s",
+    "return-type": "json",
+    "format": "{}",
+    "on-click": "melobar --toggle-panel",
+    "on-click-middle": "melobar --play-pause"
+  }
+}
+"""
+WAYBAR_STYLE = """
+* { font-family: "DejaVu Sans"; font-size: 16px; }
+window#waybar { background: #000000; }
+#custom-melobar.playing { color: #00ff00; }
+#custom-melobar.paused { color: #ff0000; }
+"""
+
+
+def scenario_waybar(desktop):
+    """A real Waybar on a headless sway: the track in the bar in the colour of its class, a
+    pause in the other colour, and a reload that ends the old melobar."""
+    if not shutil.which("sway") or not shutil.which("waybar") or not shutil.which("grim"):
+        print("skipped: sway, waybar or grim missing", file=sys.stderr)
+        sys.exit(77)
+    # sway refuses to run as root: the compositor and the bar run as nobody.
+    user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+    folder = os.path.join(desktop.folder, "wayland")
+    os.makedirs(os.path.join(folder, "runtime"))
+    os.chmod(desktop.folder, 0o755)
+    os.chmod(folder, 0o777)
+    runtime = os.path.join(folder, "runtime")
+    os.chmod(runtime, 0o700)
+    if user:
+        shutil.chown(runtime, "nobody")
+    answers = os.path.join(folder, "player.sh")
+
+    def answer(state, artist="Nora Vale"):
+        with open(answers + ".new", "w") as out:
+            out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='%s'\n"
+                      "STANDIN_TITLE='Harbour Lights'\n" % (state, artist))
+        os.chmod(answers + ".new", 0o644)
+        os.replace(answers + ".new", answers)
+
+    answer("kPSP")
+    for name, text in (("waybar.json", WAYBAR_CONFIG % STANDIN), ("style.css", WAYBAR_STYLE),
+                       ("sway.conf", "output HEADLESS-1 resolution 1280x720\n")):
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(text)
+    env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": folder,
+           "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman", "STANDIN_FILE": answers}
+    for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    sway = subprocess.Popen(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
+                                    "sway", "-c", os.path.join(folder, "sway.conf")],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop.processes.append(sway)
+    socket = wait_for(lambda: next((n for n in os.listdir(runtime)
+                                    if n.startswith("wayland-") and not n.endswith(".lock")),
+                                   None))
+    if not check(socket is not None, "sway made no Wayland socket"):
+        return
+    env["WAYLAND_DISPLAY"] = socket
+    command = user + ["env", "-i", *("%s=%s" % kv for kv in env.items())]
+    waybar = subprocess.Popen(command + ["waybar", "-c", os.path.join(folder, "waybar.json"),
+                                         "-s", os.path.join(folder, "style.css")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop.processes.append(waybar)
+
+    def shot(name):
+        path = os.path.join(folder, name + ".png")
+        subprocess.run(command + ["grim", path], timeout=20, check=False)
+        return path if os.path.exists(path) else None
+
+    bar = (0, 0, 400, 30)
+
+    def coloured(channel, other):
+        path = shot("waybar")
+        if path and stat(path, bar, "mean." + channel) > 2 * stat(path, bar, "mean." + other) \
+                and stat(path, bar, "mean." + channel) > 0.02:
+            return path
+        return None
+
+    playing = wait_for(lambda: coloured("g", "r"), limit=15.0, step=0.5)
+    check(playing is not None, "Waybar shows no track in the colour of class playing")
+    keep(playing and shutil.copy(playing, os.path.join(folder, "waybar-playing.png")))
+    answer("kPSp")  # seen at the next 5 s refresh
+    paused = wait_for(lambda: coloured("r", "g"), limit=10.0, step=0.5)
+    check(paused is not None, "Waybar did not take class paused")
+    keep(paused and shutil.copy(paused, os.path.join(folder, "waybar-paused.png")))
+
+    # Waybar reads the text as Pango markup: a longer text with & and < must show whole.
+    before = stat(paused, bar, "mean.r") if paused else 0.0
+    answer("kPSp", "Tom & Jerry <Live>")
+    marked = wait_for(lambda: (lambda p: p if p and stat(p, bar, "mean.r") > before * 1.15
+                               else None)(shot("waybar")), limit=10.0, step=0.5)
+    if not check(marked is not None, "Waybar did not show a text with & and <"):
+        keep(shot("waybar-markup-failed"))
+    keep(marked and shutil.copy(marked, os.path.join(folder, "waybar-markup.png")))
+
+    def children():
+        found = subprocess.run(["pgrep", "-f", "^melobar --headless --format=waybar"],
+                               capture_output=True, text=True).stdout.split()
+        return set(found)
+
+    old = wait_for(children)
+    # Under runuser, Waybar is the child of the runuser process.
+    target = str(waybar.pid)
+    if user:
+        target = subprocess.run(["pgrep", "-x", "-P", target, "waybar"], capture_output=True,
+                                text=True).stdout.split()[0]
+    subprocess.run(["kill", "-USR2", target], check=False)  # Waybar's reload
+    check(wait_for(lambda: old and not (children() & old), limit=3.0),
+          "the old melobar still runs 3 s after Waybar reloaded")
+    check(wait_for(lambda: children() - old, limit=5.0), "Waybar started no new melobar")
+
+
+SCENARIOS = {
+    "waybar": scenario_waybar,
+    "instance_commands": scenario_instance_commands,
+    "polybar": scenario_polybar,
+    "i3blocks": scenario_i3blocks,
+}
+
+if __name__ == "__main__":
+    import signal
+    signal.alarm(100)  # a hard deadline for the whole scenario
+    desktop = e2e.Desktop()
+    try:
+        SCENARIOS[sys.argv[2]](desktop)
+    finally:
+        desktop.close()
+    sys.exit(1 if e2e.failures else 0)
