@@ -17,6 +17,8 @@ packages=(
   # real peers and tools used by the tests
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils imagemagick
   python3 python3-dbus python3-gi
+  # real desktop panels and their window managers (tests/desktops)
+  xfce4-panel xfconf xfwm4 lxqt-panel openbox mate-panel marco mate-settings-daemon-common
   locales
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file

@@ -1,0 +1,27 @@
+"""The desktops the status item is tried on: Debian 12's own panels and window managers, each
+started as its session would start it, with the configuration of tests/desktops/home/NAME."""
+from dataclasses import dataclass, field
+
+
+@dataclass(frozen=True)
+class Host:
+    name: str
+    title: str
+    window_manager: list
+    panel: list
+    bar_edge: str  # "top" or "bottom": where the panel's bar is on the screen
+    environment: dict = field(default_factory=dict)
+
+
+HOSTS = {
+    # xfce4-panel's systray plugin is the StatusNotifierWatcher and host (and XEmbed tray).
+    "xfce": Host("xfce", "XFCE 4.18", ["xfwm4", "--compositor=off"], ["xfce4-panel"], "top"),
+    # lxqt-panel's statusnotifier plugin is the watcher; startlxqt puts LXQt's own defaults
+    # (/usr/share/lxqt) among the configuration folders.
+    "lxqt": Host("lxqt", "LXQt 1.2", ["openbox"], ["lxqt-panel"], "bottom",
+                 {"XDG_CONFIG_DIRS": "/etc/xdg:/usr/share", "XDG_CURRENT_DESKTOP": "LXQt"}),
+    # mate-panel's notification area applet (a process of its own, started over the bus) is
+    # the watcher and host; it sends Activate(0, y).
+    "mate": Host("mate", "MATE 1.27", ["marco", "--no-composite"], ["mate-panel"], "top",
+                 {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"}),
+}
