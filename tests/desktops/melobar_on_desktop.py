@@ -17,6 +17,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 import pixels
 from hosts import HOSTS
@@ -26,6 +27,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM_WINDOW = "Melobar status item"
 PANEL_WINDOW = "Melobar now playing"
 MIN_CONTRAST = 3.0
+# The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
+PLAY_BUTTON = (128, 380, 44, 32)
 NEAR = 250  # the panel's centre at most this far across from the item's
 # Deadlines are generous: the suite runs in parallel, and under AddressSanitizer.
 START = 60
@@ -125,7 +128,85 @@ def write_picture(open_shot, strip, panel, path):
                     path], check=True, timeout=30)
 
 
+def demo_title():
+    """The first title the demo shows, from the program's headless JSON lines."""
+    process = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), "--headless", "--demo"],
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        return json.loads(process.stdout.readline())["title"]
+    finally:
+        process.terminate()
+        process.wait(30)
+
+
+def check_tool_tip(session, item, strip, title):
+    """Hovering the item shows a tool tip that carries the track: wider than the program's
+    name alone makes it (a few pixels per character of the track's text)."""
+    quiet = session.settled_shot("hover-before", strip, CHANGE)
+    session.move_pointer(*centre(item))
+    everywhere = (0, 0) + SCREEN
+
+    def tip():
+        changed = pixels.changed_pixels(quiet, session.shot("tool-tip"), everywhere)
+        outside = [p for p in changed if not (strip[1] <= p[1] < strip[1] + strip[3])]
+        return pixels.bounding_box(outside) if outside else None
+    shown = wait_for(tip, CHANGE, step=0.3)
+    if check(shown, "hovering the item showed no tool tip"):
+        note("tool tip", shown)
+        check(shown[2] >= 5 * len(title.strip()),
+              "the tool tip is %d px wide: too narrow for %r" % (shown[2], title))
+    session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+    wait_for(lambda: tip() is None, CHANGE, step=0.3)
+
+
+def open_panel(session, item):
+    session.click(*centre(item))
+    found = wait_for(lambda: session.window(PANEL_WINDOW), CHANGE)
+    check(found, "a click on the item opened no panel")
+    return found
+
+
+def close_panel_elsewhere(session):
+    session.click(SCREEN[0] // 4, SCREEN[1] // 2)
+    return check(wait_for(lambda: session.window(PANEL_WINDOW) is None, CHANGE),
+                 "a click elsewhere didn't close the panel")
+
+
+def check_placement(session, host, window, panel, item, strip):
+    area = session.work_area()
+    note("work area", area)
+    across = abs(centre(panel)[0] - centre(item)[0])
+    check(across <= NEAR, "the panel's centre is %d px across from the item's" % across)
+    check(area and inside(panel, area), "the panel %r is outside the work area %r"
+          % (panel, area))
+    check(not overlaps(panel, item), "the panel %r covers the item %r" % (panel, item))
+    gap = panel[1] - (strip[1] + strip[3]) if host.bar_edge == "top" else \
+        strip[1] - (panel[1] + panel[3])
+    check(0 <= gap <= 40, "the panel is %d px away from the bar" % gap)
+    state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
+    check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
+
+
+def play_button(panel):
+    return panel[0] + PLAY_BUTTON[0], panel[1] + PLAY_BUTTON[1], PLAY_BUTTON[2], PLAY_BUTTON[3]
+
+
+def check_middle_click(session, item, playing):
+    """A middle click on the item plays or pauses: the panel opened afterwards shows the other
+    glyph on its play/pause button than it did while playing."""
+    session.click(*centre(item), button=2)
+    time.sleep(1)  # nothing to wait for on the screen: the panel is closed
+    found = open_panel(session, item)
+    if not found:
+        return
+    shot = session.settled_shot("middle-click", (0, 0) + SCREEN, CHANGE)
+    check(shot.area(play_button(found[1])) != playing[0].area(play_button(playing[1])),
+          "a middle click on the item didn't pause the player")
+    close_panel_elsewhere(session)
+
+
 def scenario(session, host, picture):
+    title = demo_title()
     desktop = Desktop(session, host)
     if not check(desktop.start_window_manager(), "the window manager didn't start"):
         return
@@ -154,31 +235,18 @@ def scenario(session, host, picture):
         note("contrast", round(ratio, 2))
         check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.0f:1"
               % (ratio, MIN_CONTRAST))
+        check_tool_tip(session, item, strip, title)
 
-        session.click(*centre(item))
-        found = wait_for(lambda: session.window(PANEL_WINDOW), CHANGE)
-        if check(found, "a click on the item opened no panel"):
+        found = open_panel(session, item)
+        if found:
             window, panel = found
             note("panel", panel)
             open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
             if picture:
                 write_picture(open_shot, strip, panel, picture)
-            area = session.work_area()
-            note("work area", area)
-            across = abs(centre(panel)[0] - centre(item)[0])
-            check(across <= NEAR, "the panel's centre is %d px across from the item's" % across)
-            check(area and inside(panel, area), "the panel %r is outside the work area %r"
-                  % (panel, area))
-            check(not overlaps(panel, item), "the panel %r covers the item %r" % (panel, item))
-            gap = panel[1] - (strip[1] + strip[3]) if host.bar_edge == "top" else \
-                strip[1] - (panel[1] + panel[3])
-            check(0 <= gap <= 40, "the panel is %d px away from the bar" % gap)
-            state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
-            check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
-
-            session.click(SCREEN[0] // 4, SCREEN[1] // 2)
-            check(wait_for(lambda: session.window(PANEL_WINDOW) is None, CHANGE),
-                  "a click elsewhere didn't close the panel")
+            check_placement(session, host, window, panel, item, strip)
+            if close_panel_elsewhere(session):
+                check_middle_click(session, item, (open_shot, panel))
 
         session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
         if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):

@@ -21,6 +21,9 @@ class Shot:
     def same_as(self, other, area):
         return all(self.row(y, area) == other.row(y, area) for y in range(area[1], area[1] + area[3]))
 
+    def area(self, area):
+        return b"".join(self.row(y, area) for y in range(area[1], area[1] + area[3]))
+
     def row(self, y, area):
         start = (y * self.width + area[0]) * 3
         return self.rgb[start:start + area[2] * 3]
