@@ -75,7 +75,8 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   ASSERT_TRUE(icon.has_value());
   EXPECT_EQ(icon->find("\"value\": []"), std::string::npos) << "no icon for icon-only panels";
 
-  // Activate at the item's place on a top bar: the panel opens under it.
+  // Activate at the item's place on a top bar, where the click was: the panel opens under it.
+  ASSERT_TRUE(xdotool("mousemove 640 12"));
   host_->command("activate 640 12");
   ASSERT_TRUE(host_->waitFor("\"Activate\"").has_value());
   ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); })) << "Activate opened nothing";
@@ -95,6 +96,7 @@ TEST_F(StatusNotifierItemTest, AClickOnTheTrayIconWhileOpenClosesThePanelForGood
   DesktopStage stage;
   stage.showTitle("Artist - Title ");
   ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
+  ASSERT_TRUE(xdotool("mousemove 640 12"));
   host_->command("activate 640 12");
   ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); }));
 

@@ -1,19 +1,23 @@
 #include "FallbackStatusWindow.h"
 
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "ImageConversion.h"
 #include "StatusMetrics.h"
+#include "X11WindowHints.h"
 
 namespace platform::qt {
 
-FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item)
+FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item,
+                                           StatusItemActions actions)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
       item_(item),
+      actions_(std::move(actions)),
       pointer_(*this, item.window()) {
   setWindowTitle(QString::fromLatin1(windowTitle));
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -53,6 +57,9 @@ void FallbackStatusWindow::applyFrame() {
     return;
   }
   setGeometry(qRound(frame.minX()), qRound(frame.minY()), width, height);
+  if (!isVisible()) {
+    keepOutOfTaskbars(*this);
+  }
   show();
   update();
 }
@@ -104,11 +111,41 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
 }
 
 void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    return;
+  switch (event->button()) {
+    case Qt::LeftButton: {
+      const QPointF at = event->position();
+      item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
+      break;
+    }
+    case Qt::MiddleButton:
+      if (actions_.togglePlay) {
+        actions_.togglePlay();
+      }
+      break;
+    case Qt::RightButton:
+      showMenu(event->globalPosition().toPoint());
+      break;
+    default:
+      break;
   }
-  const QPointF at = event->position();
-  item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
+}
+
+void FallbackStatusWindow::showMenu(QPoint at) {
+  if (!menu_) {
+    menu_ = new QMenu(this);
+    // Plain texts: no mnemonics.
+    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
+      if (actions_.showPanel) {
+        actions_.showPanel(false);
+      }
+    });
+    menu_->addAction(QStringLiteral("Quit"), this, [this] {
+      if (actions_.quit) {
+        actions_.quit();
+      }
+    });
+  }
+  menu_->popup(at);
 }
 
 }  // namespace platform::qt

@@ -17,7 +17,7 @@ int itemsMade = 0;
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                                       Actions actions)
+                                       StatusItemActions actions)
     : item_(item),
       bus_(bus),
       actions_(std::move(actions)),
@@ -84,7 +84,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->finishRegistration();
 
   menu_ = std::make_unique<DBusMenu>(
-      connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(); }},
+      connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
                                                {"Quit", [this] { actions_.quit(); }}});
 
   contentChanged();
