@@ -176,12 +176,14 @@ def check_placement(session, host, window, panel, item, strip):
     area = session.work_area()
     note("work area", area)
     across = abs(centre(panel)[0] - centre(item)[0])
+    note("across", across)
     check(across <= NEAR, "the panel's centre is %d px across from the item's" % across)
     check(area and inside(panel, area), "the panel %r is outside the work area %r"
           % (panel, area))
     check(not overlaps(panel, item), "the panel %r covers the item %r" % (panel, item))
     gap = panel[1] - (strip[1] + strip[3]) if host.bar_edge == "top" else \
         strip[1] - (panel[1] + panel[3])
+    note("gap to the bar", gap)
     check(0 <= gap <= 40, "the panel is %d px away from the bar" % gap)
     state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
     check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
