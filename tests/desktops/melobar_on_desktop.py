@@ -90,6 +90,13 @@ class Desktop:
         self.session.stop(self.panel)
         return wait_for(lambda: not self.session.bus_has("org.kde.StatusNotifierWatcher"), CHANGE)
 
+    def item_registered(self):
+        reply = self.session.run(
+            "dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+            "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+            "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems")
+        return reply is not None and "StatusNotifierItem" in reply.split("array", 1)[-1]
+
     def bar(self):
         area = self.session.work_area()
         if not area:
@@ -196,14 +203,16 @@ def play_button(panel):
 def check_middle_click(session, item, playing):
     """A middle click on the item plays or pauses: the panel opened afterwards shows the other
     glyph on its play/pause button than it did while playing."""
+    # A click on the item just after a press elsewhere closed the panel is taken as that same
+    # press (the host's Activate after the monitor's close); a user's next click comes later.
+    time.sleep(1)
     session.click(*centre(item), button=2)
-    time.sleep(1)  # nothing to wait for on the screen: the panel is closed
     found = open_panel(session, item)
     if not found:
         return
-    shot = session.settled_shot("middle-click", (0, 0) + SCREEN, CHANGE)
-    check(shot.area(play_button(found[1])) != playing[0].area(play_button(playing[1])),
-          "a middle click on the item didn't pause the player")
+    glyph = playing[0].area(play_button(playing[1]))
+    check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1])) != glyph,
+                   CHANGE, step=0.3), "a middle click on the item didn't pause the player")
     close_panel_elsewhere(session)
 
 
@@ -255,11 +264,13 @@ def scenario(session, host, picture):
             return
         if not check(desktop.start_panel("panel-restarted"), "the restarted panel has no watcher"):
             return
+        # Back with the watcher, then in the tray (not in a window of our own in the bar).
+        check(wait_for(desktop.item_registered, START), "the item didn't register again")
+        check(wait_for(lambda: session.window(ITEM_WINDOW) is None, CHANGE),
+              "the window of our own stays beside the restarted panel's item")
         _, again = wait_for_item(desktop, before, strip, "restarted")
         if check(again, "the item didn't come back to the restarted panel"):
             note("item after restart", pixels.bounding_box(again))
-            check(wait_for(lambda: session.window(ITEM_WINDOW) is None, CHANGE),
-                  "the window of our own stays beside the restarted panel's item")
     finally:
         stop_program(session, program, program_log)
 
