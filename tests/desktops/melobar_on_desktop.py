@@ -146,17 +146,19 @@ def demo_title():
         process.wait(30)
 
 
+def new_outside_bar(session, quiet, strip, name):
+    """Where a screenshot now differs from `quiet` off the bar (a tool tip, a menu), or None."""
+    changed = pixels.changed_pixels(quiet, session.shot(name), (0, 0) + SCREEN)
+    outside = [p for p in changed if not (strip[1] <= p[1] < strip[1] + strip[3])]
+    return pixels.bounding_box(outside) if outside else None
+
+
 def check_tool_tip(session, item, strip, title):
     """Hovering the item shows a tool tip that carries the track: wider than the program's
     name alone makes it (a few pixels per character of the track's text)."""
     quiet = session.settled_shot("hover-before", strip, CHANGE)
     session.move_pointer(*centre(item))
-    everywhere = (0, 0) + SCREEN
-
-    def tip():
-        changed = pixels.changed_pixels(quiet, session.shot("tool-tip"), everywhere)
-        outside = [p for p in changed if not (strip[1] <= p[1] < strip[1] + strip[3])]
-        return pixels.bounding_box(outside) if outside else None
+    tip = lambda: new_outside_bar(session, quiet, strip, "tool-tip")
     shown = wait_for(tip, CHANGE, step=0.3)
     if check(shown, "hovering the item showed no tool tip"):
         note("tool tip", shown)
@@ -198,6 +200,27 @@ def check_placement(session, host, window, panel, item, strip):
 
 def play_button(panel):
     return panel[0] + PLAY_BUTTON[0], panel[1] + PLAY_BUTTON[1], PLAY_BUTTON[2], PLAY_BUTTON[3]
+
+
+def check_menu(session, host, item, strip):
+    """A right click on the item shows the menu; its first entry, "Now Playing", opens the panel
+    near the item."""
+    quiet = session.settled_shot("menu-before", (0, 0) + SCREEN, CHANGE)
+    session.click(*centre(item), button=3)
+    # Off the item, so that no tool tip comes up beside the menu.
+    session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+    if not check(wait_for(lambda: new_outside_bar(session, quiet, strip, "menu"), CHANGE, 0.3),
+                 "a right click on the item showed no menu"):
+        return
+    session.settled_shot("menu", (0, 0) + SCREEN, CHANGE)
+    menu = new_outside_bar(session, quiet, strip, "menu")
+    note("menu", menu)
+    session.click(menu[0] + menu[2] // 2, menu[1] + 12)
+    found = wait_for(lambda: session.window(PANEL_WINDOW), CHANGE)
+    if check(found, "the menu's first entry opened no panel"):
+        note("panel from the menu", found[1])
+        check_placement(session, host, found[0], found[1], item, strip)
+        close_panel_elsewhere(session)
 
 
 def check_middle_click(session, item, playing):
@@ -258,6 +281,7 @@ def scenario(session, host, picture):
             check_placement(session, host, window, panel, item, strip)
             if close_panel_elsewhere(session):
                 check_middle_click(session, item, (open_shot, panel))
+        check_menu(session, host, item, strip)
 
         session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
         if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):
