@@ -11,6 +11,7 @@ import time
 import pixels
 
 SCREEN = (1280, 800)
+DESKTOP_BACKGROUND = "#3b4d61"
 
 
 def wait_for(predicate, limit, step=0.1):
@@ -69,6 +70,8 @@ class Session:
         if not number.strip():
             raise RuntimeError("Xvfb named no display")
         self.env["DISPLAY"] = ":" + number.decode().strip()
+        # A desktop's plain background rather than Xvfb's black, as the pictures show it.
+        subprocess.run(["xsetroot", "-solid", DESKTOP_BACKGROUND], env=self.env, timeout=20)
 
     def _start_bus(self):
         # Its own process group: the services it starts on demand (a panel's settings daemon,
