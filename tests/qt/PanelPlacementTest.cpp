@@ -85,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Flipped above a bottom bar, ending inside the work area.
         PlacementRow{"BottomBar", bottomBarScreen, makeRect(1200, 772, 28, 28),
                      makeRect(1214, 799, 1, 1), {300, 420}, makeRect(980, 348, 300, 420)},
+        // The strip around the host's point reaches a little into the work area: the panel
+        // still ends at the work area's edge, above the item.
+        PlacementRow{"BottomBarStripAroundTheHostsPoint", bottomBarScreen,
+                     makeRect(966.5, 773, 179, 22), makeRect(1056, 794, 1, 1), {300, 420},
+                     makeRect(906.5, 348, 300, 420)},
+        // Under a top bar whose work area starts lower than the strip ends.
+        PlacementRow{"TopBarStripAboveTheWorkArea", topBarScreen, makeRect(600, 0, 80, 12),
+                     makeRect(640, 11, 1, 1), {300, 420}, makeRect(490.5, 24, 300, 420)},
         // A bottom-bar item the host placed too high still doesn't get covered.
         PlacementRow{"BottomBarItemInsideTheWorkArea", bottomBarScreen,
                      makeRect(600, 750, 40, 28), makeRect(620, 777, 1, 1), {300, 420},

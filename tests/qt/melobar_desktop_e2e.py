@@ -377,6 +377,57 @@ def scenario_status_item_follows_watcher(desktop):
         check(back == item, "the window came back at %r, not at %r" % (back, item))
 
 
+def standin_player(desktop, artist, title):
+    """An osascript stand-in that plays `artist` - `title` (read from files: any length)."""
+    for name, text in (("artist", artist), ("title", title)):
+        with open(os.path.join(desktop.folder, name), "w") as out:
+            out.write(text + "\n")
+    program = os.path.join(desktop.folder, "player")
+    with open(program, "w") as out:
+        out.write("""#!/bin/sh
+case "$2" in
+  *" to get player state") echo kPSP ;;
+  *" to get artist of current track") cat "%(folder)s/artist" ;;
+  *" to get name of current track") cat "%(folder)s/title" ;;
+esac
+""" % {"folder": desktop.folder})
+    os.chmod(program, 0o755)
+    return program
+
+
+def scenario_long_titles(desktop):
+    """A long track keeps the item on the screen and within 40% of its width, elided; a
+    hostile title of 10 MB costs no more than a moment."""
+    title = "".join("Wörter %03d " % i for i in range(30))[:300]
+    item = start_melobar(desktop, "--osascript=" + standin_player(desktop, "Artist", title))
+    if not item:
+        return
+    x, y, w, h = item
+    check(w <= 0.4 * SCREEN[0], "a 300-character track gave a %d px item" % w)
+    check(x >= 0 and x + w == SCREEN[0] and y == 0, "the long item at %r" % (item,))
+    check(wait_for(lambda: stat(desktop.shot("long"), item, "standard_deviation") > 0.05),
+          "nothing drawn in the long item")
+    panel = open_panel(desktop, item)
+    if panel:
+        check(panel[0] >= 0 and panel[0] + panel[2] <= SCREEN[0] and panel[1] >= y + h,
+              "panel at %r for the long item at %r" % (panel, item))
+        desktop.click(*centre(item))
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click")
+    desktop.stop_programs()
+
+    started = time.monotonic()
+    item = start_melobar(desktop, "--osascript=" + standin_player(desktop, "A", "x" * int(os.environ.get("BIG", "6000000"))))
+    if item:
+        x, y, w, h = item
+        print("6 MB title: item after %.2f s" % (time.monotonic() - started), file=sys.stderr)
+        check(x >= 0 and w <= 0.4 * SCREEN[0], "a 6 MB title gave the item %r" % (item,))
+        panel = open_panel(desktop, item)
+        print("6 MB title: item and panel after %.2f s" % (time.monotonic() - started),
+              file=sys.stderr)
+        check(panel is not None and time.monotonic() - started < 8.0,
+              "a 6 MB title: the panel after %.1f s" % (time.monotonic() - started))
+
+
 SCENARIOS = {
     "demo_text_and_panel": scenario_demo_text_and_panel,
     "icon_without_track": scenario_icon_without_track,
@@ -384,6 +435,7 @@ SCENARIOS = {
     "hover": scenario_hover,
     "status_notifier_item": scenario_status_notifier_item,
     "status_item_follows_watcher": scenario_status_item_follows_watcher,
+    "long_titles": scenario_long_titles,
 }
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 
 #include "ImageConversion.h"
 #include "StatusMetrics.h"
+#include "StatusText.h"
 #include "X11WindowHints.h"
 
 namespace platform::qt {
@@ -32,6 +33,12 @@ unsigned long FallbackStatusWindow::nativeWindow() const {
 }
 
 void FallbackStatusWindow::contentChanged() {
+  // The whole text, where the item shows it elided; wrapped, so a long one stays on the screen.
+  auto* button = item_.button();
+  const std::string title = button ? button->title() : std::string();
+  setToolTip(title.empty() ? QString()
+                           : QStringLiteral("<qt>") + boundedStatusText(title).toHtmlEscaped() +
+                                 QStringLiteral("</qt>"));
   frameChanged();
   update();
 }
@@ -88,12 +95,17 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
   }
   painter.setOpacity(button->alphaValue());
   const QColor ink = colors.color(QPalette::WindowText);
-  const QString title = QString::fromStdString(button->title());
   const auto& image = button->image();
-  // Icon, then text, centred together, as the backend measured them.
+  // Icon, then text, centred together, as the backend measured them: a long text elided to
+  // the room the button has.
   const QSizeF iconSize = image ? pointSize(*image) : QSizeF();
+  const std::string& fullTitle = button->title();
+  const double gap = image && !fullTitle.empty() ? statusIconTextSpacing : 0.0;
+  const double room = area.width() - 2.0 * statusPadding - iconSize.width() - gap;
+  const QString title = fullTitle.empty()
+                            ? QString()
+                            : elidedStatusText(boundedStatusText(fullTitle), font(), room + 0.5);
   const double textWidth = title.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(title);
-  const double gap = image && !title.isEmpty() ? statusIconTextSpacing : 0.0;
   double x = area.center().x() - (iconSize.width() + gap + textWidth) / 2.0;
   if (image) {
     // A status-bar icon is a template: drawn in the bar's text colour.

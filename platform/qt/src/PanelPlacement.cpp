@@ -91,10 +91,12 @@ Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>
   const double x = clampInto(centreX - size.width / 2.0, size.width, area.minX(), area.maxX());
   const double y = clampInto(itemCentre.y - size.height / 2.0, size.height, area.minY(),
                              area.maxY());
-  const Rect below{{x, item.maxY() + itemGap}, size};
-  const Rect above{{x, item.minY() - itemGap - size.height}, size};
-  const Rect right{{item.maxX() + itemGap, y}, size};
-  const Rect left{{item.minX() - itemGap - size.width, y}, size};
+  // Against the item, but no farther out than the work area's edge: the item lies in a bar
+  // outside the work area, and the host's point is only roughly at its middle.
+  const Rect below{{x, std::max(item.maxY() + itemGap, area.minY())}, size};
+  const Rect above{{x, std::min(item.minY() - itemGap, area.maxY()) - size.height}, size};
+  const Rect right{{std::max(item.maxX() + itemGap, area.minX()), y}, size};
+  const Rect left{{std::min(item.minX() - itemGap, area.maxX()) - size.width, y}, size};
 
   // A bar in the upper half of the screen opens downwards, one in the lower half upwards;
   // a side bar opens towards the middle.

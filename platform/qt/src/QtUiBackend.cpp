@@ -12,6 +12,7 @@
 #include "StatusHostSwitch.h"
 #include "StatusMetrics.h"
 #include "StatusNotifierItem.h"
+#include "StatusText.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/ui/Application.h"
@@ -98,14 +99,15 @@ double QtUiBackend::statusBarThickness() const {
 
 double QtUiBackend::statusButtonWidth(const std::string& title,
                                       const platform::Image* image) const {
-  double width = 0.0;
+  // As wide as it is drawn: a long text elided to its share of the screen.
+  const double iconWidth = image ? pointSize(*image).width() : 0.0;
+  double width = iconWidth;
   if (!title.empty()) {
     const QFontMetricsF metrics(QApplication::font());
-    width += std::ceil(metrics.horizontalAdvance(QString::fromStdString(title)));
-  }
-  if (image) {
-    width += pointSize(*image).width();
-    if (!title.empty()) {
+    const double textWidth = metrics.horizontalAdvance(boundedStatusText(title));
+    width += std::ceil(
+        std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
+    if (image) {
       width += statusIconTextSpacing;
     }
   }

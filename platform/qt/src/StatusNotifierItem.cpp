@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 
 #include "ImageConversion.h"
+#include "StatusIcon.h"
+#include "StatusText.h"
 
 namespace platform::qt {
 
@@ -13,6 +18,12 @@ namespace {
 
 // The conventional well-known name ends in the process id and the item's number.
 int itemsMade = 0;
+
+const QColor rimInk(0xff, 0xff, 0xff);
+const QColor rimColour(0x1c, 0x1c, 0x1c);
+
+// Hosts show the label beside the icon, which takes this much of the item's share.
+constexpr double labelIconWidth = 16.0;
 
 }  // namespace
 
@@ -39,8 +50,12 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("Title").onInterface(i).withGetter(text("Melobar"));
   object_->registerProperty("Status").onInterface(i).withGetter(text("Active"));
   object_->registerProperty("WindowId").onInterface(i).withGetter([] { return int32_t{0}; });
-  object_->registerProperty("IconThemePath").onInterface(i).withGetter(text(""));
-  object_->registerProperty("IconName").onInterface(i).withGetter(text(""));
+  // The theme icon for hosts that take names (Ayatana's take nothing else), the pixmap for
+  // hosts that can't find it.
+  object_->registerProperty("IconThemePath")
+      .onInterface(i)
+      .withGetter(text(statusIconThemePath().toStdString()));
+  object_->registerProperty("IconName").onInterface(i).withGetter(text(statusIconName));
   object_->registerProperty("IconPixmap").onInterface(i).withGetter([this] { return icon_; });
   object_->registerProperty("OverlayIconName").onInterface(i).withGetter(text(""));
   object_->registerProperty("OverlayIconPixmap").onInterface(i).withGetter([] {
@@ -56,7 +71,9 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("Menu").onInterface(i).withGetter(
       [] { return sdbus::ObjectPath(DBusMenu::objectPath); });
   object_->registerProperty("XAyatanaLabel").onInterface(i).withGetter([this] { return label_; });
-  object_->registerProperty("XAyatanaLabelGuide").onInterface(i).withGetter(text(""));
+  object_->registerProperty("XAyatanaLabelGuide").onInterface(i).withGetter([this] {
+    return label_;
+  });
   object_->registerProperty("XAyatanaOrderingIndex").onInterface(i).withGetter([] {
     return uint32_t{0};
   });
@@ -121,7 +138,8 @@ void StatusNotifierItem::registerWithWatcher() {
 
 std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const {
   // Panels show the icon even while the item shows text: the button's image, or else the
-  // program's status icon, drawn in the panel's usual light ink.
+  // program's status icon. The host's colours are unknown: light ink in a dark rim reads on
+  // light and dark bars.
   auto* button = item_.button();
   std::shared_ptr<platform::Image> image = button ? button->image() : nullptr;
   if (!image) {
@@ -135,7 +153,7 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
     if (!variant) {
       continue;
     }
-    const QImage picture = tinted(toQImage(*variant), QColor(0xde, 0xde, 0xde));
+    const QImage picture = withRim(toQImage(*variant), rimInk, rimColour);
     if (!picture.isNull()) {
       pixmaps.emplace_back(picture.width(), picture.height(), toArgb32NetworkOrder(picture));
     }
@@ -144,9 +162,13 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
 }
 
 StatusNotifierItem::ToolTip StatusNotifierItem::toolTip() const {
-  // Hosts read the tool tip's body as (a subset of) HTML: the player's text goes in escaped.
-  const std::string body = QString::fromStdString(label_).toHtmlEscaped().toStdString();
-  return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), body);
+  // The track in the title too: some hosts (LXQt) show only the title. Hosts read the body as
+  // (a subset of) HTML: the player's text goes in escaped.
+  if (toolTipText_.empty()) {
+    return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), std::string());
+  }
+  const std::string body = QString::fromStdString(toolTipText_).toHtmlEscaped().toStdString();
+  return ToolTip(std::string(), std::vector<Pixmap>{}, toolTipText_, body);
 }
 
 void StatusNotifierItem::emitSignal(const char* name) {
@@ -158,17 +180,33 @@ void StatusNotifierItem::emitSignal(const char* name) {
 
 void StatusNotifierItem::contentChanged() {
   auto* button = item_.button();
-  const std::string label = button ? button->title() : std::string();
+  const std::string& title = button ? button->title() : std::string();
+  // The label as the item would show it (its share of the screen, elided); the tool tip gets
+  // the text whole, as far as any item shows it.
+  const QString text = boundedStatusText(title);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double screenWidth = screen ? screen->geometry().width() : 1024.0;
+  std::string label =
+      title.empty() ? std::string()
+                    : elidedStatusText(text, QApplication::font(),
+                                       statusTextMaxWidth(screenWidth, labelIconWidth))
+                          .toStdString();
+  std::string toolTipText = title.empty() ? std::string() : text.toStdString();
   auto icon = iconPixmaps();
   const bool labelChanged = label != label_;
+  const bool toolTipChanged = toolTipText != toolTipText_;
   const bool iconChanged = icon != icon_;
-  label_ = label;
+  label_ = std::move(label);
+  toolTipText_ = std::move(toolTipText);
   icon_ = std::move(icon);
   try {
     if (labelChanged) {
+      // The guide is the label itself: hosts that size the item by it reserve what is shown.
       object_->emitSignal("XAyatanaNewLabel")
           .onInterface(itemInterface)
-          .withArguments(label_, std::string());
+          .withArguments(label_, label_);
+    }
+    if (toolTipChanged) {
       emitSignal("NewToolTip");
     }
     if (iconChanged) {

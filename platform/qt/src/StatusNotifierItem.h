@@ -56,6 +56,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   std::string serviceName_;
   bool ownsServiceName_ = false;
   std::string label_;
+  std::string toolTipText_;
   std::vector<Pixmap> icon_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;
