@@ -165,7 +165,7 @@ def check_tool_tip(session, item, strip, title):
         check(shown[2] >= 5 * len(title.strip()),
               "the tool tip is %d px wide: too narrow for %r" % (shown[2], title))
     session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
-    wait_for(lambda: tip() is None, CHANGE, step=0.3)
+    wait_for(lambda: new_outside_bar(session, quiet, strip, "hover-after") is None, CHANGE, 0.3)
 
 
 def open_panel(session, item):
