@@ -71,8 +71,6 @@ DesktopStage::DesktopStage(std::string interfaceText)
     shellActions.emplace_back("togglePopover:");
     togglePopover();
   });
-  registerAction("togglePlay:",
-                 [this](platform::Object*) { shellActions.emplace_back("togglePlay:"); });
   button().setAction("togglePopover:");
   button().addSubview(anchor_);
   popover_->setContentViewController(panel_);

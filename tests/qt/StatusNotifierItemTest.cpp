@@ -134,7 +134,10 @@ TEST_F(StatusNotifierItemTest, AClickOnTheTrayIconWhileOpenClosesThePanelForGood
   EXPECT_FALSE(stage.popover().isShown()) << "the click closed the panel and opened it again";
 }
 
-TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuitAndMiddleClickTogglesPlay) {
+// The middle click (SecondaryActivate) goes to the program, which owns playback: the
+// program's own test (melobar_desktop_e2e.py, middle_click_plays_and_pauses) shows it pausing
+// and playing mpv.
+TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuit) {
   DesktopStage stage;
   stage.showTitle("Artist - Title ");
   ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
@@ -151,11 +154,6 @@ TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuitAndMiddleClickTogglesP
     pumpFor(100ms);
     EXPECT_TRUE(stage.popover().isShown());
   }
-
-  host_->command("secondary 0 0");
-  ASSERT_TRUE(host_->waitFor("\"SecondaryActivate\"").has_value());
-  ASSERT_TRUE(pumpUntil([&] { return stage.shellActions.size() == 2; }));
-  EXPECT_EQ(stage.shellActions.back(), "togglePlay:");
 }
 
 // Last: the application ends for the rest of the process.

@@ -377,6 +377,112 @@ def scenario_status_item_follows_watcher(desktop):
         check(back == item, "the window came back at %r, not at %r" % (back, item))
 
 
+def start_bus_and_host(desktop):
+    """A private session bus with the tests' watcher and host; the host's command FIFO (kept
+    open) and its process (unbuffered output)."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    fifo = os.path.join(desktop.folder, "host")
+    os.mkfifo(fifo)
+    host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                         stdout=subprocess.PIPE, bufsize=0)
+    check(read_host_until(host, "watching") is not None, "the host didn't start")
+    return open(fifo, "w"), host
+
+
+def mpv_status(desktop):
+    """mpv's PlaybackStatus over MPRIS, or None."""
+    result = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.mpv",
+         "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+         "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"],
+        env=desktop.env, capture_output=True, text=True, timeout=10)
+    for status in ("Playing", "Paused", "Stopped"):
+        if '"%s"' % status in result.stdout:
+            return status
+    return None
+
+
+def scenario_middle_click_plays_and_pauses(desktop):
+    """A middle click on the panel's item (SecondaryActivate) pauses a playing mpv, the next
+    one plays it again: through the program's own wiring, with the panel closed and open."""
+    commands, host = start_bus_and_host(desktop)
+    start_mpv(desktop)
+    desktop.start_program()
+    check(read_host_until(host, "registered") is not None, "the item never registered")
+    for expected in ("Paused", "Playing", "Paused"):
+        commands.write("secondary 0 0\n")
+        commands.flush()
+        check(wait_for(lambda: mpv_status(desktop) == expected),
+              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+    check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
+
+
+def start_mpv(desktop):
+    track = os.path.join(desktop.folder, "track.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Tone", "--add-comment", "ARTIST=Sine",
+                    track, "synth", "600", "sine", "440", "vol", "0.5"], check=True)
+    desktop.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", track])
+    check(wait_for(lambda: mpv_status(desktop) == "Playing"), "mpv doesn't play")
+
+
+def other_windows(desktop, pid, known):
+    """Geometries of the visible windows of process `pid` other than those named in `known`."""
+    found = desktop.xdotool("search", "--onlyvisible", "--pid", pid) or ""
+    windows = []
+    for window in found.split():
+        name = desktop.xdotool("getwindowname", window)
+        shell = desktop.xdotool("getwindowgeometry", "--shell", window)
+        if name in known or not shell:
+            continue
+        values = dict(line.split("=", 1) for line in shell.splitlines())
+        windows.append(tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
+    return windows
+
+
+def scenario_own_window_clicks(desktop):
+    """On the window of our own: a middle click pauses a playing mpv and plays it again; a
+    right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
+    program."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    start_mpv(desktop)
+    program = desktop.start_program()
+    item = wait_for(lambda: desktop.window(ITEM_TITLE))
+    if not check(item is not None, "no window of our own"):
+        return
+    for expected in ("Paused", "Playing"):
+        desktop.click(*centre(item), button=2)
+        check(wait_for(lambda: mpv_status(desktop) == expected),
+              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+    check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
+
+    known = (ITEM_TITLE, PANEL_TITLE)
+    desktop.click(*centre(item), button=3)
+    menu = wait_for(lambda: other_windows(desktop, program.pid, known))
+    if not check(menu, "a right click opened no menu"):
+        return
+    mx, my, mw, mh = menu[0]
+    desktop.click(mx + mw // 2, my + mh // 4)  # the first of two entries
+    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+    check(panel is not None and panel[1] >= item[1] + item[3],
+          "\"Now Playing\" opened the panel at %r" % (panel,))
+    desktop.click(*centre(item), button=3)
+    menu = wait_for(lambda: other_windows(desktop, program.pid, known))
+    if not check(menu, "a second right click opened no menu"):
+        return
+    mx, my, mw, mh = menu[0]
+    desktop.click(mx + mw // 2, my + 3 * mh // 4)  # "Quit"
+    try:
+        status = program.wait(10)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, "\"Quit\" left the program with status %r" % status)
+
+
 def standin_player(desktop, artist, title):
     """An osascript stand-in that plays `artist` - `title` (read from files: any length)."""
     for name, text in (("artist", artist), ("title", title)):
@@ -436,6 +542,8 @@ SCENARIOS = {
     "status_notifier_item": scenario_status_notifier_item,
     "status_item_follows_watcher": scenario_status_item_follows_watcher,
     "long_titles": scenario_long_titles,
+    "middle_click_plays_and_pauses": scenario_middle_click_plays_and_pauses,
+    "own_window_clicks": scenario_own_window_clicks,
 }
 
 if __name__ == "__main__":

@@ -63,7 +63,9 @@ void FallbackStatusWindow::applyFrame() {
     hide();
     return;
   }
-  setGeometry(qRound(frame.minX()), qRound(frame.minY()), width, height);
+  // A fixed size: tiling compositors float such a window rather than tile it.
+  setFixedSize(width, height);
+  move(qRound(frame.minX()), qRound(frame.minY()));
   if (!isVisible()) {
     keepOutOfTaskbars(*this);
   }

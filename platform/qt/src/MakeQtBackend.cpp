@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QtPlatformChoice.h"
 #include "QtUiBackend.h"
 #include "platform/qt/QtBackend.h"
 
@@ -28,6 +29,7 @@ bool displayCanBeOpened() {
 }  // namespace
 
 std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, char** argv) {
+  chooseQtPlatform();
   if (!displayCanBeOpened()) {
     return nullptr;
   }

@@ -40,8 +40,9 @@ void PanelWindow::present() {
 
 void PanelWindow::followModelFrame() {
   const Rect frame = popover_.window().frame();
-  setGeometry(qRound(frame.minX()), qRound(frame.minY()), qMax(1, qRound(frame.size.width)),
-              qMax(1, qRound(frame.size.height)));
+  // A fixed size: tiling compositors float such a window rather than tile it.
+  setFixedSize(qMax(1, qRound(frame.size.width)), qMax(1, qRound(frame.size.height)));
+  move(qRound(frame.minX()), qRound(frame.minY()));
 }
 
 bool PanelWindow::event(QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "FallbackStatusWindow.h"
 #include "ImageConversion.h"
@@ -59,6 +60,8 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   // The program lives in the status bar; closing its panel is no reason to end it.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Melobar"));
+  // The Wayland app id, after the desktop entry: compositors' rules match it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("melobar"));
   if (options_.outsidePresses == OutsidePresses::Automatic &&
       QGuiApplication::platformName() == QLatin1String("xcb")) {
     pressMonitor_ = X11PressMonitor::open(
@@ -68,6 +71,10 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   if (options_.statusHost == StatusHost::Automatic) {
     bus_ = DBusConnectionOnQt::session();
   }
+  // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
+  // ones: there losing activation closes the panel too.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  deactivationCloses_ = !pressMonitor_ || (wayland != nullptr && *wayland != '\0');
 }
 
 QtUiBackend::~QtUiBackend() {
@@ -313,7 +320,7 @@ bool QtUiBackend::anyPanelVisible() const {
 void QtUiBackend::panelDeactivated() {
   // Where presses elsewhere can't be observed (Wayland), the panel losing activation to
   // another application stands in for them.
-  if (pressMonitor_ || QApplication::activeWindow() != nullptr) {
+  if (!deactivationCloses_ || QApplication::activeWindow() != nullptr) {
     return;
   }
   pressInOtherApplication(

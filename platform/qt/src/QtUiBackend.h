@@ -73,6 +73,7 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::vector<QPointer<PanelWindow>> panels_;
   double lastOutsideClose_ = -1.0e9;
   std::optional<platform::ui::Point> lastActivation_;
+  bool deactivationCloses_ = false;
 };
 
 }  // namespace platform::qt
