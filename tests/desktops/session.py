@@ -1,6 +1,7 @@
 """A desktop session of the test's own: Xvfb on a free display, a private session bus, a HOME
 (and XDG folders) made from a folder of configuration files, and the processes started in it,
-all stopped at the end."""
+all stopped at the end. Nothing of the caller's desktop leaks in (no Wayland, no Qt or GTK
+settings): programs choose their platform as they would in an X11 session."""
 import os
 import shutil
 import signal
@@ -41,7 +42,7 @@ class Session:
                         XDG_DATA_HOME=os.path.join(home, ".local/share"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"),
                         XDG_STATE_HOME=os.path.join(home, ".local/state"),
-                        XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=runtime,
                         NO_AT_BRIDGE="1", GTK_A11Y="none", QT_ACCESSIBILITY="0")
         self.processes = []
         self.xvfb = None
