@@ -11,6 +11,10 @@ class Host:
     panel: list
     bar_edge: str  # "top" or "bottom": where the panel's bar is on the screen
     environment: dict = field(default_factory=dict)
+    # The StatusNotifierWatcher, when a service of its own rather than part of the panel.
+    watcher: list = field(default_factory=list)
+    # Ayatana indicators open the item's menu on a left click and show no tool tips.
+    menu_on_click: bool = False
 
 
 HOSTS = {
@@ -24,4 +28,13 @@ HOSTS = {
     # the watcher and host; it sends Activate(0, y).
     "mate": Host("mate", "MATE 1.27", ["marco", "--no-composite"], ["mate-panel"], "top",
                  {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"}),
+    # The same panel with the Ayatana indicator applet (MATE's extras), which shows the items
+    # that Ayatana's application indicator service (the watcher) collects.
+    "mate-indicator": Host(
+        "mate-indicator", "MATE 1.27 with the Ayatana indicator applet",
+        ["marco", "--no-composite"], ["mate-panel"], "top",
+        {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"},
+        watcher=["/usr/libexec/ayatana-indicator-application/"
+                 "ayatana-indicator-application-service"],
+        menu_on_click=True),
 }

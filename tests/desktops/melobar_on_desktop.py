@@ -82,13 +82,20 @@ class Desktop:
         return wait_for(lambda: self.session.root_property("_NET_SUPPORTING_WM_CHECK"), START)
 
     def start_panel(self, name):
+        if self.host.watcher and not self.watching():
+            self.session.start(self.host.watcher, "watcher", self.env)
         self.panel, _ = self.session.start(self.host.panel, name, self.env)
-        watcher = wait_for(lambda: self.session.bus_has("org.kde.StatusNotifierWatcher"), START)
-        return watcher and wait_for(self.bar, START)
+        return wait_for(self.watching, START) and wait_for(self.bar, START)
 
     def stop_panel(self):
+        """Ends the panel: once its bar has gone, and the watcher too when it is the panel's."""
         self.session.stop(self.panel)
-        return wait_for(lambda: not self.session.bus_has("org.kde.StatusNotifierWatcher"), CHANGE)
+        if self.host.watcher:
+            return wait_for(lambda: self.bar() is None, CHANGE)
+        return wait_for(lambda: not self.watching(), CHANGE)
+
+    def watching(self):
+        return self.session.bus_has("org.kde.StatusNotifierWatcher")
 
     def item_registered(self):
         reply = self.session.run(
@@ -202,11 +209,11 @@ def play_button(panel):
     return panel[0] + PLAY_BUTTON[0], panel[1] + PLAY_BUTTON[1], PLAY_BUTTON[2], PLAY_BUTTON[3]
 
 
-def check_menu(session, host, item, strip):
-    """A right click on the item shows the menu; its first entry, "Now Playing", opens the panel
-    near the item."""
+def check_menu(session, host, item, strip, button, picture=None):
+    """A click on the item (right, or left where the host shows only menus) shows the menu; its
+    first entry, "Now Playing", opens the panel near the item."""
     quiet = session.settled_shot("menu-before", (0, 0) + SCREEN, CHANGE)
-    session.click(*centre(item), button=3)
+    session.click(*centre(item), button=button)
     # Off the item, so that no tool tip comes up beside the menu.
     session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
     if not check(wait_for(lambda: new_outside_bar(session, quiet, strip, "menu"), CHANGE, 0.3),
@@ -219,6 +226,9 @@ def check_menu(session, host, item, strip):
     found = wait_for(lambda: session.window(PANEL_WINDOW), CHANGE)
     if check(found, "the menu's first entry opened no panel"):
         note("panel from the menu", found[1])
+        if picture:
+            shot = session.settled_shot("open-from-menu", (0, 0) + SCREEN, CHANGE)
+            write_picture(shot, strip, found[1], picture)
         check_placement(session, host, found[0], found[1], item, strip)
         close_panel_elsewhere(session)
 
@@ -237,6 +247,22 @@ def check_middle_click(session, item, playing):
     check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1])) != glyph,
                    CHANGE, step=0.3), "a middle click on the item didn't pause the player")
     close_panel_elsewhere(session)
+
+
+def check_panel_on_click(session, host, item, strip, picture):
+    """A click on the item opens the panel near it; a click elsewhere closes it; a middle click
+    pauses."""
+    found = open_panel(session, item)
+    if not found:
+        return
+    window, panel = found
+    note("panel", panel)
+    open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
+    if picture:
+        write_picture(open_shot, strip, panel, picture)
+    check_placement(session, host, window, panel, item, strip)
+    if close_panel_elsewhere(session):
+        check_middle_click(session, item, (open_shot, panel))
 
 
 def scenario(session, host, picture):
@@ -269,19 +295,12 @@ def scenario(session, host, picture):
         note("contrast", round(ratio, 2))
         check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.0f:1"
               % (ratio, MIN_CONTRAST))
-        check_tool_tip(session, item, strip, title)
-
-        found = open_panel(session, item)
-        if found:
-            window, panel = found
-            note("panel", panel)
-            open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
-            if picture:
-                write_picture(open_shot, strip, panel, picture)
-            check_placement(session, host, window, panel, item, strip)
-            if close_panel_elsewhere(session):
-                check_middle_click(session, item, (open_shot, panel))
-        check_menu(session, host, item, strip)
+        if host.menu_on_click:
+            check_menu(session, host, item, strip, 1, picture)
+        else:
+            check_tool_tip(session, item, strip, title)
+            check_panel_on_click(session, host, item, strip, picture)
+            check_menu(session, host, item, strip, 3)
 
         session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
         if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):
