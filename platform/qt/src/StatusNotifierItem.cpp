@@ -109,8 +109,8 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
                                    {"Quit", [this] { actions_.quit(); }}},
       [this] {
-        if (menuOpeningIsAClick_) {
-          actions_.showPanel(true);
+        if (menuOpeningIsAClick_ && actions_.menuOpenedByClick) {
+          actions_.menuOpenedByClick();
         }
       });
 
