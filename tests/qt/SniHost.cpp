@@ -20,9 +20,21 @@ std::string madeFifo(const std::string& path) {
 
 }  // namespace
 
-SniHost::SniHost(const std::string& fifo)
+namespace {
+
+std::vector<std::string> hostCommand(const std::string& fifo, const std::string& processName) {
+  std::vector<std::string> argv{"/usr/bin/python3", SNI_HOST, fifo};
+  if (!processName.empty()) {
+    argv.push_back(processName);
+  }
+  return argv;
+}
+
+}  // namespace
+
+SniHost::SniHost(const std::string& fifo, const std::string& processName)
     : fifo_(madeFifo(fifo)),
-      process_({"/usr/bin/python3", SNI_HOST, fifo_}, ChildProcess::Output::Capture) {
+      process_(hostCommand(fifo_, processName), ChildProcess::Output::Capture) {
   watching_ = waitFor("\"watching\"").has_value();
 }
 

@@ -13,7 +13,8 @@ class SniHost {
  public:
   // Starts the host and waits (with a deadline) until it holds the watcher's name; `fifo` is
   // made when it isn't there.
-  explicit SniHost(const std::string& fifo);
+  // `processName`: the name the host's process takes (as GNOME Shell's), if any.
+  explicit SniHost(const std::string& fifo, const std::string& processName = {});
 
   // Whether it came up and took the watcher's name.
   bool watching() const { return watching_; }

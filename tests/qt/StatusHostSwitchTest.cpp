@@ -66,8 +66,8 @@ class StatusHostSwitchTest : public ::testing::Test {
 
   static QtUiBackend& backend() { return DesktopSession::shared().backend(); }
 
-  std::unique_ptr<SniHost> startWatcher() {
-    auto host = std::make_unique<SniHost>(bus_->folder() + "/host-commands");
+  std::unique_ptr<SniHost> startWatcher(const std::string& processName = {}) {
+    auto host = std::make_unique<SniHost>(bus_->folder() + "/host-commands", processName);
     EXPECT_TRUE(host->watching()) << "the test host didn't start";
     return host;
   }
@@ -135,6 +135,39 @@ TEST_F(StatusHostSwitchTest, AWatcherThatRestartsWithinTheGraceKeepsTheItemRegis
   pumpFor(StatusHostSwitch::watcherGrace + 1s);
   EXPECT_EQ(shownOwnWindow(), nullptr) << "the grace ran on after the watcher was back";
   EXPECT_TRUE(backend().usesStatusNotifierItem());
+}
+
+// GNOME Shell's AppIndicator extension opens the item's menu on a single click (Activate
+// only on a double one): there the menu's opening opens the panel. Any other host's opening of
+// the menu (Ayatana's, which only show menus) leaves the panel to "Now Playing".
+TEST_F(StatusHostSwitchTest, TheMenuOpeningOpensThePanelOnlyOnGnomeShell) {
+  auto host = startWatcher("gnome-shell");
+  expectTakenOver(*host);
+  ASSERT_TRUE(xdotool("mousemove 900 10"));
+  host->command("opened");
+  ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
+  ASSERT_TRUE(pumpUntil([&] { return stage_.popover().isShown(); }))
+      << "a click on GNOME Shell's item opened no panel";
+  auto* panel = QtUiBackend::panelOf(stage_.popover());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+  EXPECT_LE(std::abs(onScreen(*panel).center().x() - 900), 2) << "not at the pointer";
+  // Opened again while open (the menu shown once more): it stays open.
+  host->command("opened");
+  ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
+  pumpFor(200ms);
+  EXPECT_TRUE(stage_.popover().isShown());
+  stage_.button().performClick();
+  ASSERT_TRUE(pumpUntil([&] { return !stage_.popover().isShown(); }));
+
+  // Another watcher, within the grace: the item registers again and learns who it is.
+  host.reset();
+  host = startWatcher();
+  ASSERT_TRUE(host->waitFor("\"registered\"").has_value());
+  host->command("opened");
+  ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
+  pumpFor(300ms);
+  EXPECT_FALSE(stage_.popover().isShown()) << "another host's menu opened the panel";
 }
 
 TEST_F(StatusHostSwitchTest, AnOpenPanelStaysOpenAndFollowsTheItemAcrossSwitches) {

@@ -6,7 +6,10 @@ JSON object a line: {"event": "registered", "service": ...}, the item's label as
 registration ({"event": "label", ...}), every XAyatanaNewLabel signal ({"event": "newLabel",
 ...}) and the answers to the commands it reads, one a line, from the FIFO named on its command
 line:
-    activate X Y | secondary X Y | get PROPERTY | menu | click ID | restart MS
+    activate X Y | secondary X Y | get PROPERTY | menu | click ID | opened | restart MS
+("opened" says the host opened the item's menu, as hosts do on showing it.) An optional second
+argument is the process name to take (as GNOME Shell's, whose extension opens the menu on a
+single click).
 ("restart" acts out a panel that restarts: the watcher's name goes, and MS milliseconds later
 a watcher that knows no items takes it again and says {"event": "restarted"}.)
 """
@@ -129,6 +132,12 @@ class Watcher(dbus.service.Object):
                 dbus_interface="com.canonical.dbusmenu")
             entries = [[int(child[0]), str(child[1].get("label", ""))] for child in layout[2]]
             say(event="menu", entries=entries)
+        elif verb == "opened":
+            path = item.Get(ITEM_INTERFACE, "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
+            menu = self.bus.get_object(self.items[-1][0], path)
+            menu.Event(dbus.Int32(0), "opened", dbus.Int32(0, variant_level=1),
+                       dbus.UInt32(0), dbus_interface="com.canonical.dbusmenu")
+            say(event="reply", method="Event")
         elif verb == "click":
             path = item.Get(ITEM_INTERFACE, "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
             menu = self.bus.get_object(self.items[-1][0], path)
@@ -140,6 +149,10 @@ class Watcher(dbus.service.Object):
 
 
 def main():
+    if len(sys.argv) > 2:
+        import ctypes
+        PR_SET_NAME = 15
+        ctypes.CDLL(None).prctl(PR_SET_NAME, sys.argv[2].encode(), 0, 0, 0)
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)

@@ -11,8 +11,11 @@ constexpr uint32_t layoutRevision = 1;  // the menu never changes
 
 }  // namespace
 
-DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries)
-    : entries_(std::move(entries)), object_(sdbus::createObject(connection, objectPath)) {
+DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
+                   std::function<void()> opened)
+    : entries_(std::move(entries)),
+      opened_(std::move(opened)),
+      object_(sdbus::createObject(connection, objectPath)) {
   object_->registerMethod("GetLayout")
       .onInterface(interfaceName)
       .withInputParamNames("parentId", "recursionDepth", "propertyNames")
@@ -44,7 +47,7 @@ DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries)
   object_->registerMethod("Event")
       .onInterface(interfaceName)
       .implementedAs([this](int32_t id, const std::string& eventId, const sdbus::Variant&,
-                            uint32_t) { clicked(id, eventId); });
+                            uint32_t) { handleEvent(id, eventId); });
   object_->registerMethod("EventGroup")
       .onInterface(interfaceName)
       .implementedAs(
@@ -52,9 +55,7 @@ DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries)
                      events) {
             std::vector<int32_t> unknown;
             for (const auto& event : events) {
-              if (!clicked(event.get<0>(), event.get<1>()) &&
-                  (event.get<0>() < 0 ||
-                   static_cast<std::size_t>(event.get<0>()) > entries_.size())) {
+              if (!handleEvent(event.get<0>(), event.get<1>())) {
                 unknown.push_back(event.get<0>());
               }
             }
@@ -126,18 +127,25 @@ DBusMenu::Layout DBusMenu::layoutOf(int32_t id, int32_t depth) const {
   return Layout(id, propertiesOf(id), std::move(children));
 }
 
-bool DBusMenu::clicked(int32_t id, const std::string& eventId) {
-  if (eventId != "clicked" || id <= 0 || static_cast<std::size_t>(id) > entries_.size()) {
+bool DBusMenu::handleEvent(int32_t id, const std::string& eventId) {
+  if (id < 0 || static_cast<std::size_t>(id) > entries_.size()) {
     return false;
   }
+  if (id == 0 && eventId == "opened") {
+    runSoon(opened_);
+  } else if (id > 0 && eventId == "clicked") {
+    runSoon(entries_[static_cast<std::size_t>(id) - 1].onClicked);
+  }
+  return true;
+}
+
+void DBusMenu::runSoon(std::function<void()> action) {
   // After the reply has gone out: the entry may end the program.
-  auto action = entries_[static_cast<std::size_t>(id) - 1].onClicked;
-  QTimer::singleShot(0, &pending_, [action] {
+  QTimer::singleShot(0, &pending_, [action = std::move(action)] {
     if (action) {
       action();
     }
   });
-  return true;
 }
 
 }  // namespace platform::qt

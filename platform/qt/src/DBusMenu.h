@@ -21,8 +21,10 @@ class DBusMenu {
     std::function<void()> onClicked;
   };
 
-  // Entries get the ids 1, 2, ... in order; 0 is the root.
-  DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries);
+  // Entries get the ids 1, 2, ... in order; 0 is the root. `opened` runs when the host says
+  // it has opened the menu.
+  DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
+           std::function<void()> opened = {});
   ~DBusMenu();
 
  private:
@@ -31,9 +33,12 @@ class DBusMenu {
 
   Properties propertiesOf(int32_t id) const;
   Layout layoutOf(int32_t id, int32_t depth) const;
-  bool clicked(int32_t id, const std::string& eventId);
+  // Whether the event was for an entry or the root, which are known.
+  bool handleEvent(int32_t id, const std::string& eventId);
+  void runSoon(std::function<void()> action);
 
   std::vector<Entry> entries_;
+  std::function<void()> opened_;
   // The context of clicks waiting to run: they go with the menu.
   QObject pending_;
   std::unique_ptr<sdbus::IObject> object_;

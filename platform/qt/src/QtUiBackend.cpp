@@ -190,6 +190,12 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
       button->performClick();
     }
   };
+  actions.menuOpenedByClick = [this, showPanel = actions.showPanel] {
+    // The press on the item that opened the menu has closed an open panel: it stays closed.
+    if (!justClosedByOutsidePress()) {
+      showPanel(true);
+    }
+  };
   // Playback belongs to the program: the action goes along the responder chain to it.
   actions.togglePlay = [] {
     platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include "ImageConversion.h"
 #include "StatusIcon.h"
 #include "StatusText.h"
+#include "WatcherProcess.h"
 
 namespace platform::qt {
 
@@ -100,9 +101,18 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       .withParameters<std::string, std::string>();
   object_->finishRegistration();
 
+  // GNOME Shell's AppIndicator extension opens the menu on a single click and calls Activate
+  // only on a double click: there the menu opening is the click that opens the panel. Hosts
+  // that only ever show the menu (Ayatana's) open the panel from "Now Playing".
   menu_ = std::make_unique<DBusMenu>(
-      connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
-                                               {"Quit", [this] { actions_.quit(); }}});
+      connection,
+      std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
+                                   {"Quit", [this] { actions_.quit(); }}},
+      [this] {
+        if (menuOpeningIsAClick_ && actions_.menuOpenedByClick) {
+          actions_.menuOpenedByClick();
+        }
+      });
 
   contentChanged();
   registerWithWatcher();
@@ -123,6 +133,8 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 void StatusNotifierItem::registerWithWatcher() {
+  menuOpeningIsAClick_ =
+      ownerProcessName(bus_.connection(), watcherName) == std::optional<std::string>("gnome-shell");
   try {
     watcherProxy_ = sdbus::createProxy(bus_.connection(), watcherName, "/StatusNotifierWatcher");
     // Asynchronous: a watcher that reads our properties before it replies can't deadlock us.

@@ -38,6 +38,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   unsigned long nativeWindow() const override { return 0; }
 
   const std::string& label() const { return label_; }
+  bool menuOpeningIsAClick() const { return menuOpeningIsAClick_; }
   // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
   // one knows no items).
   void registerWithWatcher();
@@ -57,6 +58,8 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   bool ownsServiceName_ = false;
   std::string label_;
   std::string toolTipText_;
+  // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
+  bool menuOpeningIsAClick_ = false;
   std::vector<Pixmap> icon_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;
