@@ -13,8 +13,17 @@ class Host:
     environment: dict = field(default_factory=dict)
     # The StatusNotifierWatcher, when a service of its own rather than part of the panel.
     watcher: list = field(default_factory=list)
-    # Ayatana indicators open the item's menu on a left click and show no tool tips.
+    # Ayatana indicators open the item's menu on a left click.
     menu_on_click: bool = False
+    tool_tips: bool = True
+    # GNOME's extension opens the same menu on a right click as on a left one.
+    right_click_menu: bool = True
+    # Where the tray's part of the bar begins (GNOME's clock, left of it, changes by itself).
+    tray_from: int = 0
+    # GNOME Shell: a bus that stands in for the system bus (it asks logind there), and the
+    # overview it opens at the start, to be left.
+    system_bus: bool = False
+    overview: bool = False
 
 
 HOSTS = {
@@ -36,5 +45,13 @@ HOSTS = {
         {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"},
         watcher=["/usr/libexec/ayatana-indicator-application/"
                  "ayatana-indicator-application-service"],
-        menu_on_click=True),
+        menu_on_click=True, tool_tips=False),
+    # GNOME Shell is the window manager and the bar; its AppIndicator extension is the watcher
+    # and host: a left click opens the item's menu, which Melobar takes as the click.
+    "gnome": Host("gnome", "GNOME 43 with the AppIndicator extension", [],
+                  ["gnome-shell", "--x11", "--replace", "--sm-disable"], "top",
+                  {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME",
+                   "XDG_SESSION_TYPE": "x11"},
+                  tool_tips=False, right_click_menu=False, tray_from=800, system_bus=True,
+                  overview=True),
 }

@@ -75,9 +75,13 @@ class Desktop:
         self.session = session
         self.host = host
         self.env = dict(session.env, **host.environment)
+        if host.system_bus:
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = session.private_bus("system-bus")
         self.panel = None
 
     def start_window_manager(self):
+        if not self.host.window_manager:
+            return True  # the panel's own
         self.session.start(self.host.window_manager, "window-manager", self.env)
         return wait_for(lambda: self.session.root_property("_NET_SUPPORTING_WM_CHECK"), START)
 
@@ -85,7 +89,24 @@ class Desktop:
         if self.host.watcher and not self.watching():
             self.session.start(self.host.watcher, "watcher", self.env)
         self.panel, _ = self.session.start(self.host.panel, name, self.env)
-        return wait_for(self.watching, START) and wait_for(self.bar, START)
+        strip = wait_for(self.watching, START) and wait_for(self.bar, START)
+        if strip and self.host.overview and not self.leave_overview():
+            return None
+        return strip
+
+    def leave_overview(self):
+        def overview(value):
+            reply = self.session.run(
+                "dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell",
+                "string:OverviewActive")
+            return reply is not None and reply.endswith("boolean " + value)
+        if not wait_for(lambda: overview("true"), START):
+            return False
+        self.session.run("dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                         "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Set",
+                         "string:org.gnome.Shell", "string:OverviewActive", "variant:boolean:false")
+        return wait_for(lambda: overview("false"), CHANGE)
 
     def stop_panel(self):
         """Ends the panel: once its bar has gone, and the watcher too when it is the panel's."""
@@ -111,10 +132,15 @@ class Desktop:
         strip = bar_strip(self.host, area)
         return strip if strip[3] > 0 else None
 
+    def tray(self, strip):
+        """The part of the bar where the item goes."""
+        return (strip[0] + self.host.tray_from, strip[1], strip[2] - self.host.tray_from, strip[3])
+
 
 def wait_for_item(desktop, before, strip, name):
-    """The changed pixels in the bar once the item shows there (and the bar has settled)."""
+    """The changed pixels in the bar's tray once the item shows there (and it has settled)."""
     session = desktop.session
+    strip = desktop.tray(strip)
     appeared = wait_for(lambda: pixels.changed_pixels(before, session.shot(name), strip), START,
                         step=0.3)
     if not appeared:
@@ -276,7 +302,7 @@ def scenario(session, host, picture):
     note("bar", strip)
     # Nothing over the bar: the pointer in the middle of the desktop.
     session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
-    before = session.settled_shot("before", strip, CHANGE)
+    before = session.settled_shot("before", desktop.tray(strip), CHANGE)
 
     program_log = open(os.path.join(session.output, "melobar.log"), "w+")
     program = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), "--demo"], env=desktop.env,
@@ -298,9 +324,11 @@ def scenario(session, host, picture):
         if host.menu_on_click:
             check_menu(session, host, item, strip, 1, picture)
         else:
-            check_tool_tip(session, item, strip, title)
+            if host.tool_tips:
+                check_tool_tip(session, item, strip, title)
             check_panel_on_click(session, host, item, strip, picture)
-            check_menu(session, host, item, strip, 3)
+            if host.right_click_menu:
+                check_menu(session, host, item, strip, 3)
 
         session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
         if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):

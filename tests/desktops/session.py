@@ -46,7 +46,7 @@ class Session:
                         NO_AT_BRIDGE="1", GTK_A11Y="none", QT_ACCESSIBILITY="0")
         self.processes = []
         self.xvfb = None
-        self.bus = None
+        self.buses = []
         try:
             self._start_xvfb()
             self._start_bus()
@@ -75,16 +75,21 @@ class Session:
         subprocess.run(["xsetroot", "-solid", DESKTOP_BACKGROUND], env=self.env, timeout=20)
 
     def _start_bus(self):
-        # Its own process group: the services it starts on demand (a panel's settings daemon,
-        # its applets) are stopped with it.
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                    stdout=subprocess.PIPE, text=True, env=self.env,
-                                    stderr=open(os.path.join(self.output, "bus.log"), "w"),
-                                    start_new_session=True)
-        address = self.bus.stdout.readline().strip()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.private_bus("bus")
+
+    def private_bus(self, name):
+        """A bus of the session's own (the session bus, or one that stands in for the system
+        bus): its address. Each in its own process group: the services it starts on demand (a
+        panel's settings daemon, its applets) are stopped with it."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                               stdout=subprocess.PIPE, text=True, env=self.env,
+                               stderr=open(os.path.join(self.output, name + ".log"), "w"),
+                               start_new_session=True)
+        self.buses.append(bus)
+        address = bus.stdout.readline().strip()
         if not address:
-            raise RuntimeError("the session bus didn't start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            raise RuntimeError("the %s didn't start" % name)
+        return address
 
     def start(self, argv, name, env=None):
         log = open(os.path.join(self.output, name + ".log"), "w+")
@@ -106,12 +111,12 @@ class Session:
     def close(self):
         for process in reversed(self.processes):
             self.stop(process, 5)
-        if self.bus:
+        for bus in self.buses:
             try:
-                os.killpg(self.bus.pid, signal.SIGTERM)
+                os.killpg(bus.pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
-            self.bus.wait(10)
+            bus.wait(10)
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(10)
