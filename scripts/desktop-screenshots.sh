@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Makes docs/desktops/HOST.png: `melobar --demo` on each desktop panel of tests/desktops (XFCE,
 # LXQt, MATE with its notification area and with the Ayatana indicator applet, GNOME Shell with
-# its AppIndicator extension), its panel opened
-# by a click on the item (or by its menu's "Now Playing"), with the bar around it. Each run is
-# the desktop test itself; its findings are printed, and a picture is written even when one
-# fails.
+# its AppIndicator extension), its panel opened by a click on the item (or by its menu's
+# "Now Playing"), with the bar around it. Each run is the desktop test itself; its findings are
+# printed, and a picture is written even when one fails.
 # Usage: scripts/desktop-screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 

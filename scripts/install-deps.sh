@@ -19,7 +19,8 @@ packages=(
   python3 python3-dbus python3-gi
   # real desktop panels and their window managers (tests/desktops)
   xfce4-panel xfconf xfwm4 lxqt-panel openbox mate-panel marco mate-settings-daemon-common
-  mate-indicator-applet ayatana-indicator-application gnome-shell gnome-shell-extension-appindicator
+  mate-indicator-applet ayatana-indicator-application
+  gnome-shell gnome-shell-extension-appindicator
   locales
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file

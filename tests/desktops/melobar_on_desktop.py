@@ -158,9 +158,10 @@ def stop_program(session, program, log):
           "melobar reported errors:\n" + text)
 
 
-def write_picture(open_shot, strip, panel, path):
-    """The bar's right part with the open panel under (or over) it, for the documentation."""
-    left = max(0, min(panel[0], SCREEN[0] - 520) - 40)
+def write_picture(open_shot, strip, panel, path, tray_from):
+    """The bar's right part (its tray's) with the open panel under (or over) it, for the
+    documentation."""
+    left = max(tray_from, min(panel[0], SCREEN[0] - 520) - 40)
     top = min(strip[1], panel[1]) - (0 if strip[1] == 0 else 24)
     bottom = max(strip[1] + strip[3], panel[1] + panel[3]) + (24 if strip[1] == 0 else 0)
     subprocess.run(["convert", open_shot.path, "-crop",
@@ -254,7 +255,7 @@ def check_menu(session, host, item, strip, button, picture=None):
         note("panel from the menu", found[1])
         if picture:
             shot = session.settled_shot("open-from-menu", (0, 0) + SCREEN, CHANGE)
-            write_picture(shot, strip, found[1], picture)
+            write_picture(shot, strip, found[1], picture, host.tray_from)
         check_placement(session, host, found[0], found[1], item, strip)
         close_panel_elsewhere(session)
 
@@ -285,7 +286,7 @@ def check_panel_on_click(session, host, item, strip, picture):
     note("panel", panel)
     open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
     if picture:
-        write_picture(open_shot, strip, panel, picture)
+        write_picture(open_shot, strip, panel, picture, host.tray_from)
     check_placement(session, host, window, panel, item, strip)
     if close_panel_elsewhere(session):
         check_middle_click(session, item, (open_shot, panel))
