@@ -1,8 +1,8 @@
 #include "QtUiBackend.h"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QCursor>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -112,8 +112,8 @@ double QtUiBackend::statusButtonWidth(const std::string& title,
   if (!title.empty()) {
     const QFontMetricsF metrics(QApplication::font());
     const double textWidth = metrics.horizontalAdvance(boundedStatusText(title));
-    width += std::ceil(
-        std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
+    width +=
+        std::ceil(std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
     if (image) {
       width += statusIconTextSpacing;
     }
@@ -209,8 +209,8 @@ void QtUiBackend::statusItemCreated(StatusItem& item) {
   StatusItemPresenter* presenter = nullptr;
   if (bus_) {
     // A panel that comes or goes moves the item; an open popover follows it.
-    auto* host = new StatusHostSwitch(item, *bus_, statusItemActions(item),
-                                      [this] { placeShownPanels(); });
+    auto* host =
+        new StatusHostSwitch(item, *bus_, statusItemActions(item), [this] { placeShownPanels(); });
     object = host;
     presenter = host;
   } else {

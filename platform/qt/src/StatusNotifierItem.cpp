@@ -198,11 +198,11 @@ void StatusNotifierItem::contentChanged() {
   const QString text = boundedStatusText(title);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double screenWidth = screen ? screen->geometry().width() : 1024.0;
-  std::string label =
-      title.empty() ? std::string()
-                    : elidedStatusText(text, QApplication::font(),
-                                       statusTextMaxWidth(screenWidth, labelIconWidth))
-                          .toStdString();
+  std::string label = title.empty()
+                          ? std::string()
+                          : elidedStatusText(text, QApplication::font(),
+                                             statusTextMaxWidth(screenWidth, labelIconWidth))
+                                .toStdString();
   std::string toolTipText = title.empty() ? std::string() : text.toStdString();
   auto icon = iconPixmaps();
   const bool labelChanged = label != label_;
