@@ -19,9 +19,10 @@ import subprocess
 import sys
 import time
 
-import pixels
-from hosts import HOSTS
-from session import SCREEN, Session, wait_for
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+import pixels  # noqa: E402
+from hosts import HOSTS  # noqa: E402
+from session import SCREEN, Session, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM_WINDOW = "Melobar status item"
