@@ -15,11 +15,15 @@ packages=(
   # desktop backend
   qt6-base-dev libxi-dev libx11-dev libgl-dev
   # real peers and tools used by the tests
-  mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils imagemagick
+  mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-dbus python3-gi
   # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
   # sway (screenshots with grim)
   polybar i3blocks waybar sway grim fonts-dejavu-core
+  # real desktop panels and their window managers (tests/desktops)
+  xfce4-panel xfconf xfwm4 lxqt-panel openbox mate-panel marco mate-settings-daemon-common
+  mate-indicator-applet ayatana-indicator-application
+  gnome-shell gnome-shell-extension-appindicator
   locales
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file

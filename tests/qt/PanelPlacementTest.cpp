@@ -40,19 +40,17 @@ TEST_P(ActivationPointTest, TakesThePlausibleClue) {
 INSTANTIATE_TEST_SUITE_P(
     Clues, ActivationPointTest,
     ::testing::Values(
-        PointRow{"HostNearThePointer", {Point{1250, 12}, Point{1262, 8}, Point{9, 9}},
-                 Point{1250, 12}},
-        PointRow{"HostFarFromThePointerAsMateGives", {Point{0, 25}, Point{1270, 10}, {}},
+        PointRow{
+            "HostNearThePointer", {Point{1250, 12}, Point{1262, 8}, Point{9, 9}}, Point{1250, 12}},
+        PointRow{"HostFarFromThePointerAsMateGives",
+                 {Point{0, 25}, Point{1270, 10}, {}},
                  Point{1270, 10}},
-        PointRow{"HostOffEveryScreen", {Point{5000, 5000}, Point{1270, 10}, {}},
-                 Point{1270, 10}},
-        PointRow{"HostWithoutPointerAsOnWayland", {Point{640, 12}, {}, Point{9, 9}},
-                 Point{640, 12}},
-        PointRow{"HostOnTheSecondScreen", {Point{3000, 15}, Point{3010, 5}, {}},
-                 Point{3000, 15}},
+        PointRow{"HostOffEveryScreen", {Point{5000, 5000}, Point{1270, 10}, {}}, Point{1270, 10}},
+        PointRow{
+            "HostWithoutPointerAsOnWayland", {Point{640, 12}, {}, Point{9, 9}}, Point{640, 12}},
+        PointRow{"HostOnTheSecondScreen", {Point{3000, 15}, Point{3010, 5}, {}}, Point{3000, 15}},
         PointRow{"NoHostPointGiven", {{}, Point{700, 5}, Point{9, 9}}, Point{700, 5}},
-        PointRow{"NothingButTheLastGoodPoint", {Point{-40, -40}, {}, Point{9, 9}},
-                 Point{9, 9}},
+        PointRow{"NothingButTheLastGoodPoint", {Point{-40, -40}, {}, Point{9, 9}}, Point{9, 9}},
         PointRow{"NothingAtAll", {{}, {}, {}}, std::nullopt}),
     [](const auto& row) { return row.param.name; });
 
@@ -69,8 +67,8 @@ class PlacePanelTest : public ::testing::TestWithParam<PlacementRow> {};
 
 TEST_P(PlacePanelTest, InsideTheWorkAreaAndClearOfTheItem) {
   const auto& row = GetParam();
-  const Rect panel = platform::qt::placePanel(row.item, row.anchor, row.size,
-                                              {row.screen, secondScreen});
+  const Rect panel =
+      platform::qt::placePanel(row.item, row.anchor, row.size, {row.screen, secondScreen});
   EXPECT_EQ(panel, row.expected);
 }
 
@@ -78,38 +76,75 @@ INSTANTIATE_TEST_SUITE_P(
     Bars, PlacePanelTest,
     ::testing::Values(
         // Centred under the anchor, pushed left to stay on the screen.
-        PlacementRow{"TopBarRightEnd", topBarScreen, makeRect(1230, 0, 40, 24),
-                     makeRect(1250, 23, 1, 1), {300, 420}, makeRect(980, 28, 300, 420)},
-        PlacementRow{"TopBarMiddle", topBarScreen, makeRect(620, 0, 40, 24),
-                     makeRect(640, 23, 1, 1), {300, 420}, makeRect(490.5, 28, 300, 420)},
+        PlacementRow{"TopBarRightEnd",
+                     topBarScreen,
+                     makeRect(1230, 0, 40, 24),
+                     makeRect(1250, 23, 1, 1),
+                     {300, 420},
+                     makeRect(980, 28, 300, 420)},
+        PlacementRow{"TopBarMiddle",
+                     topBarScreen,
+                     makeRect(620, 0, 40, 24),
+                     makeRect(640, 23, 1, 1),
+                     {300, 420},
+                     makeRect(490.5, 28, 300, 420)},
         // Flipped above a bottom bar, ending inside the work area.
-        PlacementRow{"BottomBar", bottomBarScreen, makeRect(1200, 772, 28, 28),
-                     makeRect(1214, 799, 1, 1), {300, 420}, makeRect(980, 348, 300, 420)},
+        PlacementRow{"BottomBar",
+                     bottomBarScreen,
+                     makeRect(1200, 772, 28, 28),
+                     makeRect(1214, 799, 1, 1),
+                     {300, 420},
+                     makeRect(980, 348, 300, 420)},
         // The strip around the host's point reaches a little into the work area: the panel
         // still ends at the work area's edge, above the item.
-        PlacementRow{"BottomBarStripAroundTheHostsPoint", bottomBarScreen,
-                     makeRect(966.5, 773, 179, 22), makeRect(1056, 794, 1, 1), {300, 420},
+        PlacementRow{"BottomBarStripAroundTheHostsPoint",
+                     bottomBarScreen,
+                     makeRect(966.5, 773, 179, 22),
+                     makeRect(1056, 794, 1, 1),
+                     {300, 420},
                      makeRect(906.5, 348, 300, 420)},
         // Under a top bar whose work area starts lower than the strip ends.
-        PlacementRow{"TopBarStripAboveTheWorkArea", topBarScreen, makeRect(600, 0, 80, 12),
-                     makeRect(640, 11, 1, 1), {300, 420}, makeRect(490.5, 24, 300, 420)},
+        PlacementRow{"TopBarStripAboveTheWorkArea",
+                     topBarScreen,
+                     makeRect(600, 0, 80, 12),
+                     makeRect(640, 11, 1, 1),
+                     {300, 420},
+                     makeRect(490.5, 24, 300, 420)},
         // A bottom-bar item the host placed too high still doesn't get covered.
-        PlacementRow{"BottomBarItemInsideTheWorkArea", bottomBarScreen,
-                     makeRect(600, 750, 40, 28), makeRect(620, 777, 1, 1), {300, 420},
+        PlacementRow{"BottomBarItemInsideTheWorkArea",
+                     bottomBarScreen,
+                     makeRect(600, 750, 40, 28),
+                     makeRect(620, 777, 1, 1),
+                     {300, 420},
                      makeRect(470.5, 326, 300, 420)},
         // A side bar: beside the item, towards the middle.
-        PlacementRow{"LeftBar", leftBarScreen, makeRect(0, 400, 32, 32), makeRect(16, 431, 1, 1),
-                     {300, 420}, makeRect(36, 206, 300, 420)},
+        PlacementRow{"LeftBar",
+                     leftBarScreen,
+                     makeRect(0, 400, 32, 32),
+                     makeRect(16, 431, 1, 1),
+                     {300, 420},
+                     makeRect(36, 206, 300, 420)},
         // Taller than the screen: kept on the work area.
-        PlacementRow{"TallerThanTheScreen", topBarScreen, makeRect(620, 0, 40, 24),
-                     makeRect(640, 23, 1, 1), {300, 900}, makeRect(490.5, 24, 300, 900)},
+        PlacementRow{"TallerThanTheScreen",
+                     topBarScreen,
+                     makeRect(620, 0, 40, 24),
+                     makeRect(640, 23, 1, 1),
+                     {300, 900},
+                     makeRect(490.5, 24, 300, 900)},
         // A work area the desktop got wrong (none): the screen's frame.
-        PlacementRow{"NoWorkArea", ScreenArea{makeRect(0, 0, 1280, 800), Rect{}},
-                     makeRect(1230, 0, 40, 24), makeRect(1250, 23, 1, 1), {300, 420},
+        PlacementRow{"NoWorkArea",
+                     ScreenArea{makeRect(0, 0, 1280, 800), Rect{}},
+                     makeRect(1230, 0, 40, 24),
+                     makeRect(1250, 23, 1, 1),
+                     {300, 420},
                      makeRect(980, 28, 300, 420)},
         // The item on the second screen: the panel goes there, not onto the first.
-        PlacementRow{"SecondScreen", topBarScreen, makeRect(3160, 0, 40, 30),
-                     makeRect(3180, 29, 1, 1), {300, 420}, makeRect(2900, 34, 300, 420)}),
+        PlacementRow{"SecondScreen",
+                     topBarScreen,
+                     makeRect(3160, 0, 40, 30),
+                     makeRect(3180, 29, 1, 1),
+                     {300, 420},
+                     makeRect(2900, 34, 300, 420)}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

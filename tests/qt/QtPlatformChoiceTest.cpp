@@ -23,15 +23,15 @@ TEST_P(QtPlatformChoiceTest, ChoosesXWaylandUnlessTheUserChose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, QtPlatformChoiceTest,
-    ::testing::Values(
-        ChoiceRow{"WaylandWithXWayland", {{}, "wayland-0", ":0"}, "xcb"},
-        ChoiceRow{"WaylandWithoutXWayland", {{}, "wayland-0", {}}, std::nullopt},
-        ChoiceRow{"WaylandWithAnEmptyDisplay", {{}, "wayland-0", ""}, std::nullopt},
-        ChoiceRow{"TheUserChoseWayland", {"wayland", "wayland-0", ":0"}, std::nullopt},
-        ChoiceRow{"TheUserChoseX11", {"xcb", "wayland-0", ":0"}, std::nullopt},
-        ChoiceRow{"AnEmptyChoiceIsNone", {"", "wayland-0", ":0"}, "xcb"},
-        ChoiceRow{"X11Session", {{}, {}, ":0"}, std::nullopt},
-        ChoiceRow{"NoDisplayAtAll", {{}, {}, {}}, std::nullopt}),
+    ::testing::Values(ChoiceRow{"WaylandWithXWayland", {{}, "wayland-0", ":0"}, "xcb"},
+                      ChoiceRow{"WaylandWithoutXWayland", {{}, "wayland-0", {}}, std::nullopt},
+                      ChoiceRow{"WaylandWithAnEmptyDisplay", {{}, "wayland-0", ""}, std::nullopt},
+                      ChoiceRow{
+                          "TheUserChoseWayland", {"wayland", "wayland-0", ":0"}, std::nullopt},
+                      ChoiceRow{"TheUserChoseX11", {"xcb", "wayland-0", ":0"}, std::nullopt},
+                      ChoiceRow{"AnEmptyChoiceIsNone", {"", "wayland-0", ":0"}, "xcb"},
+                      ChoiceRow{"X11Session", {{}, {}, ":0"}, std::nullopt},
+                      ChoiceRow{"NoDisplayAtAll", {{}, {}, {}}, std::nullopt}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

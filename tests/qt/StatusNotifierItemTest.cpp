@@ -88,9 +88,9 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   // JSON spells the ellipsis as an escape.
   EXPECT_EQ(guideText.rfind(R"(\u2026)"), guideText.size() - 6) << guideText;
   const QFontMetricsF metrics(QApplication::font());
-  EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(guideText.substr(
-                0, guideText.size() - 6))),
-            0.4 * 1280);
+  EXPECT_LE(
+      metrics.horizontalAdvance(QString::fromStdString(guideText.substr(0, guideText.size() - 6))),
+      0.4 * 1280);
   host_->command("get ToolTip");
   tip = host_->waitFor("\"ToolTip\"");
   ASSERT_TRUE(tip.has_value());

@@ -43,16 +43,14 @@ const std::size_t n = statusTextLimit;
 INSTANTIATE_TEST_SUITE_P(
     Titles, BoundedStatusTextTest,
     ::testing::Values(
-        BoundRow{"Empty", "", 0, false},
-        BoundRow{"Short", "Artist - Title ", 15, false},
+        BoundRow{"Empty", "", 0, false}, BoundRow{"Short", "Artist - Title ", 15, false},
         BoundRow{"ExactlyTheLimit", std::string(n, 'a'), qsizetype(n), false},
         BoundRow{"OneOver", std::string(n + 1, 'a'), qsizetype(n), true},
         BoundRow{"Megabytes", std::string(6'000'000, 'x'), qsizetype(n), true},
         // Two-byte characters: the byte cut falls inside none of them.
         BoundRow{"TwoByteCharacters", repeated("ö", 3 * n), qsizetype(n), true},
         // Four-byte characters are two UTF-16 units each: a pair is never split.
-        BoundRow{"EmojiOverTheLimit", repeated("\xF0\x9F\x8E\xB5", n + 5), qsizetype(2 * n),
-                 true},
+        BoundRow{"EmojiOverTheLimit", repeated("\xF0\x9F\x8E\xB5", n + 5), qsizetype(2 * n), true},
         BoundRow{"EmojiAtTheLimit", repeated("\xF0\x9F\x8E\xB5", n), qsizetype(2 * n), false}),
     [](const auto& row) { return row.param.name; });
 

@@ -78,19 +78,17 @@ std::optional<ScreenArea> screenAt(Point point, const std::vector<ScreenArea>& s
 }
 
 Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>& screens) {
-  const Point itemCentre{item.minX() + item.size.width / 2.0,
-                         item.minY() + item.size.height / 2.0};
+  const Point itemCentre{item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0};
   const auto screen = screenAt(itemCentre, screens);
   if (!screen) {
-    return Rect{{anchor.minX() + anchor.size.width / 2.0 - size.width / 2.0,
-                 item.maxY() + itemGap},
+    return Rect{{anchor.minX() + anchor.size.width / 2.0 - size.width / 2.0, item.maxY() + itemGap},
                 size};
   }
   const Rect area = usableArea(*screen);
   const double centreX = anchor.minX() + anchor.size.width / 2.0;
   const double x = clampInto(centreX - size.width / 2.0, size.width, area.minX(), area.maxX());
-  const double y = clampInto(itemCentre.y - size.height / 2.0, size.height, area.minY(),
-                             area.maxY());
+  const double y =
+      clampInto(itemCentre.y - size.height / 2.0, size.height, area.minY(), area.maxY());
   // Against the item, but no farther out than the work area's edge: the item lies in a bar
   // outside the work area, and the host's point is only roughly at its middle.
   const Rect below{{x, std::max(item.maxY() + itemGap, area.minY())}, size};

@@ -34,5 +34,4 @@ class PanelWindow final : public QWidget {
   PointerForwarder pointer_;
 };
 
-
 }  // namespace platform::qt

@@ -28,8 +28,8 @@ std::optional<std::string> qtPlatformFor(const SessionDisplays& session) {
 }
 
 void chooseQtPlatform() {
-  const auto platform = qtPlatformFor({environment("QT_QPA_PLATFORM"),
-                                       environment("WAYLAND_DISPLAY"), environment("DISPLAY")});
+  const auto platform = qtPlatformFor(
+      {environment("QT_QPA_PLATFORM"), environment("WAYLAND_DISPLAY"), environment("DISPLAY")});
   if (platform) {
     ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
   }

@@ -114,8 +114,8 @@ double QtUiBackend::statusButtonWidth(const std::string& title,
   if (!title.empty()) {
     const QFontMetricsF metrics(QApplication::font());
     const double textWidth = metrics.horizontalAdvance(boundedStatusText(title));
-    width += std::ceil(
-        std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
+    width +=
+        std::ceil(std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
     if (image) {
       width += statusIconTextSpacing;
     }
@@ -192,6 +192,12 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
       button->performClick();
     }
   };
+  actions.menuOpenedByClick = [this, showPanel = actions.showPanel] {
+    // The press on the item that opened the menu has closed an open panel: it stays closed.
+    if (!justClosedByOutsidePress()) {
+      showPanel(true);
+    }
+  };
   // Playback belongs to the program: the action goes along the responder chain to it.
   actions.togglePlay = [] {
     platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);
@@ -205,8 +211,8 @@ void QtUiBackend::statusItemCreated(StatusItem& item) {
   StatusItemPresenter* presenter = nullptr;
   if (bus_) {
     // A panel that comes or goes moves the item; an open popover follows it.
-    auto* host = new StatusHostSwitch(item, *bus_, statusItemActions(item),
-                                      [this] { placeShownPanels(); });
+    auto* host =
+        new StatusHostSwitch(item, *bus_, statusItemActions(item), [this] { placeShownPanels(); });
     object = host;
     presenter = host;
   } else {

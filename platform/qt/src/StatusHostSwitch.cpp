@@ -12,8 +12,7 @@ constexpr const char* busPath = "/org/freedesktop/DBus";
 }  // namespace
 
 StatusHostSwitch::StatusHostSwitch(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                                   StatusItemActions actions,
-                                   std::function<void()> switched)
+                                   StatusItemActions actions, std::function<void()> switched)
     : item_(item), bus_(bus), actions_(std::move(actions)), switched_(std::move(switched)) {
   followSoon_.setSingleShot(true);
   followSoon_.setInterval(0);

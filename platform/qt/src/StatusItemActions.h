@@ -14,6 +14,9 @@ struct StatusItemActions {
   // The menu's "Now Playing": opens the panel, leaves an open one open. `fromTray`: the item
   // is on the desktop's panel, not our own window.
   std::function<void(bool fromTray)> showPanel;
+  // A host opened the item's menu on a single click (GNOME Shell's): that click opens the
+  // panel, as Activate would, unless the same press has just closed it.
+  std::function<void()> menuOpenedByClick;
   // The menu's "Quit".
   std::function<void()> quit;
 };

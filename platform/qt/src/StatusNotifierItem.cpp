@@ -109,8 +109,8 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
                                    {"Quit", [this] { actions_.quit(); }}},
       [this] {
-        if (menuOpeningIsAClick_) {
-          actions_.showPanel(true);
+        if (menuOpeningIsAClick_ && actions_.menuOpenedByClick) {
+          actions_.menuOpenedByClick();
         }
       });
 
@@ -198,11 +198,11 @@ void StatusNotifierItem::contentChanged() {
   const QString text = boundedStatusText(title);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double screenWidth = screen ? screen->geometry().width() : 1024.0;
-  std::string label =
-      title.empty() ? std::string()
-                    : elidedStatusText(text, QApplication::font(),
-                                       statusTextMaxWidth(screenWidth, labelIconWidth))
-                          .toStdString();
+  std::string label = title.empty()
+                          ? std::string()
+                          : elidedStatusText(text, QApplication::font(),
+                                             statusTextMaxWidth(screenWidth, labelIconWidth))
+                                .toStdString();
   std::string toolTipText = title.empty() ? std::string() : text.toStdString();
   auto icon = iconPixmaps();
   const bool labelChanged = label != label_;

@@ -49,8 +49,8 @@ QString elidedStatusText(const QString& text, const QFont& font, double width) {
 
 double statusTextMaxWidth(double screenWidth, double iconWidth) {
   const double gap = iconWidth > 0.0 ? statusIconTextSpacing : 0.0;
-  return std::max(0.0, std::floor(statusItemMaxShare * screenWidth) - 2.0 * statusPadding -
-                           iconWidth - gap);
+  return std::max(
+      0.0, std::floor(statusItemMaxShare * screenWidth) - 2.0 * statusPadding - iconWidth - gap);
 }
 
 }  // namespace platform::qt

@@ -24,8 +24,8 @@ void keepOutOfTaskbars(QWidget& window) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
       data != nullptr) {
     if (type == XA_ATOM && format == 32) {
       const auto* existing = reinterpret_cast<const Atom*>(data);

@@ -28,7 +28,8 @@ namespace platform::qt {
 // StatusNotifierWatcher is there, otherwise as a small always-on-top window at the top right
 // of the screen; it moves between the two as the watcher comes and goes. Presses in other
 // applications reach Event's global monitors through XInput2 raw events on X11; on Wayland
-// the popover losing activation stands in for them.
+// the popover losing activation stands in for them. On a Wayland session with XWayland the
+// backend runs on XWayland unless QT_QPA_PLATFORM says otherwise.
 //
 // None when no display can be opened.
 PLATFORM_API std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, char** argv);

@@ -1,0 +1,57 @@
+"""The desktops the status item is tried on: Debian 12's own panels and window managers, each
+started as its session would start it, with the configuration of tests/desktops/home/NAME."""
+from dataclasses import dataclass, field
+
+
+@dataclass(frozen=True)
+class Host:
+    name: str
+    title: str
+    window_manager: list
+    panel: list
+    bar_edge: str  # "top" or "bottom": where the panel's bar is on the screen
+    environment: dict = field(default_factory=dict)
+    # The StatusNotifierWatcher, when a service of its own rather than part of the panel.
+    watcher: list = field(default_factory=list)
+    # Ayatana indicators open the item's menu on a left click.
+    menu_on_click: bool = False
+    tool_tips: bool = True
+    # GNOME's extension opens the same menu on a right click as on a left one.
+    right_click_menu: bool = True
+    # Where the tray's part of the bar begins (GNOME's clock, left of it, changes by itself).
+    tray_from: int = 0
+    # GNOME Shell: a bus that stands in for the system bus (it asks logind there), and the
+    # overview it opens at the start, to be left.
+    system_bus: bool = False
+    overview: bool = False
+
+
+HOSTS = {
+    # xfce4-panel's systray plugin is the StatusNotifierWatcher and host (and XEmbed tray).
+    "xfce": Host("xfce", "XFCE 4.18", ["xfwm4", "--compositor=off"], ["xfce4-panel"], "top"),
+    # lxqt-panel's statusnotifier plugin is the watcher; startlxqt puts LXQt's own defaults
+    # (/usr/share/lxqt) among the configuration folders.
+    "lxqt": Host("lxqt", "LXQt 1.2", ["openbox"], ["lxqt-panel"], "bottom",
+                 {"XDG_CONFIG_DIRS": "/etc/xdg:/usr/share", "XDG_CURRENT_DESKTOP": "LXQt"}),
+    # mate-panel's notification area applet (a process of its own, started over the bus) is
+    # the watcher and host; it sends Activate(0, y).
+    "mate": Host("mate", "MATE 1.27", ["marco", "--no-composite"], ["mate-panel"], "top",
+                 {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"}),
+    # The same panel with the Ayatana indicator applet (MATE's extras), which shows the items
+    # that Ayatana's application indicator service (the watcher) collects.
+    "mate-indicator": Host(
+        "mate-indicator", "MATE 1.27 with the Ayatana indicator applet",
+        ["marco", "--no-composite"], ["mate-panel"], "top",
+        {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "MATE"},
+        watcher=["/usr/libexec/ayatana-indicator-application/"
+                 "ayatana-indicator-application-service"],
+        menu_on_click=True, tool_tips=False),
+    # GNOME Shell is the window manager and the bar; its AppIndicator extension is the watcher
+    # and host: a left click opens the item's menu, which Melobar takes as the click.
+    "gnome": Host("gnome", "GNOME 43 with the AppIndicator extension", [],
+                  ["gnome-shell", "--x11", "--replace", "--sm-disable"], "top",
+                  {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME",
+                   "XDG_SESSION_TYPE": "x11"},
+                  tool_tips=False, right_click_menu=False, tray_from=800, system_bus=True,
+                  overview=True),
+}

@@ -1,0 +1,374 @@
+#!/usr/bin/python3
+"""The program on a real desktop panel, as a user meets it: `melobar --demo` (the desktop
+backend, on X11) beside a panel of Debian's own, in a session of the test's own (Xvfb, window
+manager, private bus, HOME).
+
+    melobar_on_desktop.py BUILD_BIN HOST OUTPUT_DIR [--picture FILE]
+
+HOST is one of hosts.HOSTS. The item must appear in the panel's tray; its ink must read
+against the bar (contrast at least 3:1, from screenshots before and after it came); a click on
+it opens the panel near it, inside the work area and off the item; a click elsewhere closes
+the panel; the panel restarted shows the item again. Screenshots and logs go to OUTPUT_DIR;
+--picture writes the open panel with the bar around it to FILE (for the documentation).
+Exit status 0 when all holds, 1 with the reasons on standard error otherwise.
+"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+import pixels  # noqa: E402
+from hosts import HOSTS  # noqa: E402
+from session import SCREEN, Session, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ITEM_WINDOW = "Melobar status item"
+PANEL_WINDOW = "Melobar now playing"
+MIN_CONTRAST = 3.0
+# The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
+PLAY_BUTTON = (128, 380, 44, 32)
+NEAR = 250  # the panel's centre at most this far across from the item's
+# Deadlines are generous: the suite runs in parallel, and under AddressSanitizer.
+START = 60
+CHANGE = 30
+failures = []
+results = {}
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message, file=sys.stderr, flush=True)
+    return condition
+
+
+def note(key, value):
+    results[key] = value
+    print("%s: %s" % (key, value), flush=True)
+
+
+def bar_strip(host, area):
+    """The screen's strip outside the work area on the bar's side."""
+    x, y, w, h = area
+    if host.bar_edge == "top":
+        return 0, 0, SCREEN[0], y
+    return 0, y + h, SCREEN[0], SCREEN[1] - y - h
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def inside(inner, outer):
+    return (inner[0] >= outer[0] and inner[1] >= outer[1] and
+            inner[0] + inner[2] <= outer[0] + outer[2] and inner[1] + inner[3] <= outer[1] + outer[3])
+
+
+def centre(rect):
+    return rect[0] + rect[2] // 2, rect[1] + rect[3] // 2
+
+
+class Desktop:
+    def __init__(self, session, host):
+        self.session = session
+        self.host = host
+        self.env = dict(session.env, **host.environment)
+        if host.system_bus:
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = session.private_bus("system-bus")
+        self.panel = None
+
+    def start_window_manager(self):
+        if not self.host.window_manager:
+            return True  # the panel's own
+        self.session.start(self.host.window_manager, "window-manager", self.env)
+        return wait_for(lambda: self.session.root_property("_NET_SUPPORTING_WM_CHECK"), START)
+
+    def start_panel(self, name):
+        if self.host.watcher and not self.watching():
+            self.session.start(self.host.watcher, "watcher", self.env)
+        self.panel, _ = self.session.start(self.host.panel, name, self.env)
+        strip = wait_for(self.watching, START) and wait_for(self.bar, START)
+        if strip and self.host.overview and not self.leave_overview():
+            return None
+        return strip
+
+    def leave_overview(self):
+        def overview(value):
+            reply = self.session.run(
+                "dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell",
+                "string:OverviewActive")
+            return reply is not None and reply.endswith("boolean " + value)
+        if not wait_for(lambda: overview("true"), START):
+            return False
+        self.session.run("dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                         "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Set",
+                         "string:org.gnome.Shell", "string:OverviewActive", "variant:boolean:false")
+        return wait_for(lambda: overview("false"), CHANGE)
+
+    def stop_panel(self):
+        """Ends the panel: once its bar has gone, and the watcher too when it is the panel's."""
+        self.session.stop(self.panel)
+        if self.host.watcher:
+            return wait_for(lambda: self.bar() is None, CHANGE)
+        return wait_for(lambda: not self.watching(), CHANGE)
+
+    def watching(self):
+        return self.session.bus_has("org.kde.StatusNotifierWatcher")
+
+    def item_registered(self):
+        reply = self.session.run(
+            "dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+            "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+            "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems")
+        return reply is not None and "StatusNotifierItem" in reply.split("array", 1)[-1]
+
+    def bar(self):
+        area = self.session.work_area()
+        if not area:
+            return None
+        strip = bar_strip(self.host, area)
+        return strip if strip[3] > 0 else None
+
+    def tray(self, strip):
+        """The part of the bar where the item goes."""
+        return (strip[0] + self.host.tray_from, strip[1], strip[2] - self.host.tray_from, strip[3])
+
+
+def wait_for_item(desktop, before, strip, name):
+    """The changed pixels in the bar's tray once the item shows there (and it has settled)."""
+    session = desktop.session
+    strip = desktop.tray(strip)
+    appeared = wait_for(lambda: pixels.changed_pixels(before, session.shot(name), strip), START,
+                        step=0.3)
+    if not appeared:
+        return None, None
+    after = session.settled_shot(name, strip, CHANGE)
+    return after, pixels.changed_pixels(before, after, strip)
+
+
+def stop_program(session, program, log):
+    status = session.stop(program, 30)
+    log.seek(0)
+    text = log.read()
+    check(status == 0, "melobar ended with %s when asked to end" % status)
+    check("Sanitizer" not in text and "runtime error" not in text,
+          "melobar reported errors:\n" + text)
+
+
+def write_picture(open_shot, strip, panel, path, tray_from):
+    """The bar's right part (its tray's) with the open panel under (or over) it, for the
+    documentation."""
+    left = max(tray_from, min(panel[0], SCREEN[0] - 520) - 40)
+    top = min(strip[1], panel[1]) - (0 if strip[1] == 0 else 24)
+    bottom = max(strip[1] + strip[3], panel[1] + panel[3]) + (24 if strip[1] == 0 else 0)
+    subprocess.run(["convert", open_shot.path, "-crop",
+                    "%dx%d+%d+%d" % (SCREEN[0] - left, bottom - top, left, top), "+repage",
+                    path], check=True, timeout=30)
+
+
+def demo_title():
+    """The first title the demo shows, from the program's headless JSON lines."""
+    process = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), "--headless", "--demo"],
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        return json.loads(process.stdout.readline())["title"]
+    finally:
+        process.terminate()
+        process.wait(30)
+
+
+def new_outside_bar(session, quiet, strip, name):
+    """Where a screenshot now differs from `quiet` off the bar (a tool tip, a menu), or None."""
+    changed = pixels.changed_pixels(quiet, session.shot(name), (0, 0) + SCREEN)
+    outside = [p for p in changed if not (strip[1] <= p[1] < strip[1] + strip[3])]
+    return pixels.bounding_box(outside) if outside else None
+
+
+def check_tool_tip(session, item, strip, title):
+    """Hovering the item shows a tool tip that carries the track: wider than the program's
+    name alone makes it (a few pixels per character of the track's text)."""
+    quiet = session.settled_shot("hover-before", strip, CHANGE)
+    session.move_pointer(*centre(item))
+    tip = lambda: new_outside_bar(session, quiet, strip, "tool-tip")
+    shown = wait_for(tip, CHANGE, step=0.3)
+    if check(shown, "hovering the item showed no tool tip"):
+        note("tool tip", shown)
+        check(shown[2] >= 5 * len(title.strip()),
+              "the tool tip is %d px wide: too narrow for %r" % (shown[2], title))
+    session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+    wait_for(lambda: new_outside_bar(session, quiet, strip, "hover-after") is None, CHANGE, 0.3)
+
+
+def open_panel(session, item):
+    session.click(*centre(item))
+    found = wait_for(lambda: session.window(PANEL_WINDOW), CHANGE)
+    check(found, "a click on the item opened no panel")
+    return found
+
+
+def close_panel_elsewhere(session):
+    session.click(SCREEN[0] // 4, SCREEN[1] // 2)
+    return check(wait_for(lambda: session.window(PANEL_WINDOW) is None, CHANGE),
+                 "a click elsewhere didn't close the panel")
+
+
+def check_placement(session, host, window, panel, item, strip):
+    area = session.work_area()
+    note("work area", area)
+    across = abs(centre(panel)[0] - centre(item)[0])
+    note("across", across)
+    check(across <= NEAR, "the panel's centre is %d px across from the item's" % across)
+    check(area and inside(panel, area), "the panel %r is outside the work area %r"
+          % (panel, area))
+    check(not overlaps(panel, item), "the panel %r covers the item %r" % (panel, item))
+    gap = panel[1] - (strip[1] + strip[3]) if host.bar_edge == "top" else \
+        strip[1] - (panel[1] + panel[3])
+    note("gap to the bar", gap)
+    check(0 <= gap <= 40, "the panel is %d px away from the bar" % gap)
+    state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
+    check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
+
+
+def play_button(panel):
+    return panel[0] + PLAY_BUTTON[0], panel[1] + PLAY_BUTTON[1], PLAY_BUTTON[2], PLAY_BUTTON[3]
+
+
+def check_menu(session, host, item, strip, button, picture=None):
+    """A click on the item (right, or left where the host shows only menus) shows the menu; its
+    first entry, "Now Playing", opens the panel near the item."""
+    quiet = session.settled_shot("menu-before", (0, 0) + SCREEN, CHANGE)
+    session.click(*centre(item), button=button)
+    # Off the item, so that no tool tip comes up beside the menu.
+    session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+    if not check(wait_for(lambda: new_outside_bar(session, quiet, strip, "menu"), CHANGE, 0.3),
+                 "a right click on the item showed no menu"):
+        return
+    session.settled_shot("menu", (0, 0) + SCREEN, CHANGE)
+    menu = new_outside_bar(session, quiet, strip, "menu")
+    note("menu", menu)
+    session.click(menu[0] + menu[2] // 2, menu[1] + 12)
+    found = wait_for(lambda: session.window(PANEL_WINDOW), CHANGE)
+    if check(found, "the menu's first entry opened no panel"):
+        note("panel from the menu", found[1])
+        if picture:
+            shot = session.settled_shot("open-from-menu", (0, 0) + SCREEN, CHANGE)
+            write_picture(shot, strip, found[1], picture, host.tray_from)
+        check_placement(session, host, found[0], found[1], item, strip)
+        close_panel_elsewhere(session)
+
+
+def check_middle_click(session, item, playing):
+    """A middle click on the item plays or pauses: the panel opened afterwards shows the other
+    glyph on its play/pause button than it did while playing."""
+    # A click on the item just after a press elsewhere closed the panel is taken as that same
+    # press (the host's Activate after the monitor's close); a user's next click comes later.
+    time.sleep(1)
+    session.click(*centre(item), button=2)
+    found = open_panel(session, item)
+    if not found:
+        return
+    glyph = playing[0].area(play_button(playing[1]))
+    check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1])) != glyph,
+                   CHANGE, step=0.3), "a middle click on the item didn't pause the player")
+    close_panel_elsewhere(session)
+
+
+def check_panel_on_click(session, host, item, strip, picture):
+    """A click on the item opens the panel near it; a click elsewhere closes it; a middle click
+    pauses."""
+    found = open_panel(session, item)
+    if not found:
+        return
+    window, panel = found
+    note("panel", panel)
+    open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
+    if picture:
+        write_picture(open_shot, strip, panel, picture, host.tray_from)
+    check_placement(session, host, window, panel, item, strip)
+    if close_panel_elsewhere(session):
+        check_middle_click(session, item, (open_shot, panel))
+
+
+def scenario(session, host, picture):
+    title = demo_title()
+    desktop = Desktop(session, host)
+    if not check(desktop.start_window_manager(), "the window manager didn't start"):
+        return
+    strip = desktop.start_panel("panel")
+    if not check(strip, "the panel started no StatusNotifierWatcher or no bar"):
+        return
+    note("bar", strip)
+    # Nothing over the bar: the pointer in the middle of the desktop.
+    session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+    before = session.settled_shot("before", desktop.tray(strip), CHANGE)
+
+    program_log = open(os.path.join(session.output, "melobar.log"), "w+")
+    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), "--demo"], env=desktop.env,
+                               stdout=program_log, stderr=program_log)
+    session.processes.append(program)
+    try:
+        after, ink = wait_for_item(desktop, before, strip, "item")
+        if not check(ink, "no item appeared in the bar"):
+            return
+        item = pixels.bounding_box(ink)
+        note("item", item)
+        check(session.window(ITEM_WINDOW) is None,
+              "the window of our own shows instead of the tray's item")
+        ratio = pixels.ink_contrast(before, after, ink)
+        note("bar colour", "#%02x%02x%02x" % pixels.bar_colour(before, item))
+        note("contrast", round(ratio, 2))
+        check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.0f:1"
+              % (ratio, MIN_CONTRAST))
+        if host.menu_on_click:
+            check_menu(session, host, item, strip, 1, picture)
+        else:
+            if host.tool_tips:
+                check_tool_tip(session, item, strip, title)
+            check_panel_on_click(session, host, item, strip, picture)
+            if host.right_click_menu:
+                check_menu(session, host, item, strip, 3)
+
+        session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+        if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):
+            return
+        if not check(desktop.start_panel("panel-restarted"), "the restarted panel has no watcher"):
+            return
+        # Back with the watcher, then in the tray (not in a window of our own in the bar).
+        check(wait_for(desktop.item_registered, START), "the item didn't register again")
+        check(wait_for(lambda: session.window(ITEM_WINDOW) is None, CHANGE),
+              "the window of our own stays beside the restarted panel's item")
+        _, again = wait_for_item(desktop, before, strip, "restarted")
+        if check(again, "the item didn't come back to the restarted panel"):
+            note("item after restart", pixels.bounding_box(again))
+    finally:
+        stop_program(session, program, program_log)
+
+
+def on_deadline(*_):
+    raise TimeoutError("the run took longer than its deadline")
+
+
+def main():
+    build_bin, name, output = sys.argv[1:4]
+    picture = sys.argv[5] if len(sys.argv) > 5 and sys.argv[4] == "--picture" else None
+    host = HOSTS[name]
+    signal.signal(signal.SIGALRM, on_deadline)
+    signal.alarm(240)  # a hard deadline for the whole run
+    session = Session(os.path.join(HERE, "home", name), output)
+    try:
+        scenario(session, host, picture)
+    finally:
+        session.close()
+    results["failures"] = failures
+    with open(os.path.join(output, "results.json"), "w") as out:
+        json.dump(results, out, indent=1)
+    print("%s: %s" % (host.title, "FAILED" if failures else "passed"), flush=True)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

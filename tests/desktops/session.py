@@ -1,0 +1,183 @@
+"""A desktop session of the test's own: Xvfb on a free display, a private session bus, a HOME
+(and XDG folders) made from a folder of configuration files, and the processes started in it,
+all stopped at the end. Nothing of the caller's desktop leaks in (no Wayland, no Qt or GTK
+settings): programs choose their platform as they would in an X11 session."""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import pixels
+
+SCREEN = (1280, 800)
+DESKTOP_BACKGROUND = "#3b4d61"
+
+
+def wait_for(predicate, limit, step=0.1):
+    """The predicate's first true value within `limit` seconds, else its last (false) one."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Session:
+    def __init__(self, home_template, output):
+        self.output = output
+        os.makedirs(output, exist_ok=True)
+        self.folder = tempfile.mkdtemp(prefix="melobar-desktop-")
+        home = os.path.join(self.folder, "home")
+        shutil.copytree(home_template, home, symlinks=True)
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "QT_", "GTK_", "GDK_"))
+                    and k not in ("DISPLAY", "SESSION_MANAGER", "DESKTOP_SESSION")}
+        self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_STATE_HOME=os.path.join(home, ".local/state"),
+                        XDG_RUNTIME_DIR=runtime,
+                        NO_AT_BRIDGE="1", GTK_A11Y="none", QT_ACCESSIBILITY="0")
+        self.processes = []
+        self.xvfb = None
+        self.buses = []
+        try:
+            self._start_xvfb()
+            self._start_bus()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_xvfb(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            raise RuntimeError("Xvfb named no display")
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        # A desktop's plain background rather than Xvfb's black, as the pictures show it.
+        subprocess.run(["xsetroot", "-solid", DESKTOP_BACKGROUND], env=self.env, timeout=20)
+
+    def _start_bus(self):
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.private_bus("bus")
+
+    def private_bus(self, name):
+        """A bus of the session's own (the session bus, or one that stands in for the system
+        bus): its address. Each in its own process group: the services it starts on demand (a
+        panel's settings daemon, its applets) are stopped with it."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                               stdout=subprocess.PIPE, text=True, env=self.env,
+                               stderr=open(os.path.join(self.output, name + ".log"), "w"),
+                               start_new_session=True)
+        self.buses.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("the %s didn't start" % name)
+        return address
+
+    def start(self, argv, name, env=None):
+        log = open(os.path.join(self.output, name + ".log"), "w+")
+        process = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=log)
+        self.processes.append(process)
+        return process, log
+
+    def stop(self, process, limit=10):
+        """Ends a process: its exit status, or "hung" when it had to be killed."""
+        if process.poll() is None:
+            process.terminate()
+        try:
+            return process.wait(limit)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return "hung"
+
+    def close(self):
+        for process in reversed(self.processes):
+            self.stop(process, 5)
+        for bus in self.buses:
+            try:
+                os.killpg(bus.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            bus.wait(10)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def run(self, *argv, timeout=20):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                                timeout=timeout)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def bus_has(self, name):
+        reply = self.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                         "string:" + name)
+        return reply is not None and reply.endswith("true")
+
+    def root_property(self, name):
+        return self.run("xprop", "-root", name)
+
+    def work_area(self):
+        """The first desktop's work area (x, y, width, height), or None while there is none."""
+        text = self.root_property("_NET_WORKAREA")
+        if not text or "=" not in text:
+            return None
+        values = [int(v) for v in text.split("=", 1)[1].split(",")[:4]]
+        return tuple(values) if len(values) == 4 else None
+
+    def window(self, title):
+        """The id and geometry (x, y, width, height) of the visible window of that name."""
+        found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title)
+        if not found:
+            return None
+        window = found.split()[0]
+        shell = self.run("xdotool", "getwindowgeometry", "--shell", window)
+        if not shell:
+            return None
+        values = dict(line.split("=", 1) for line in shell.splitlines())
+        return window, tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def click(self, x, y, button=1):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+    def move_pointer(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def shot(self, name):
+        """A screenshot saved as NAME.png in the output folder (a wait overwrites it: the
+        last one stays)."""
+        path = os.path.join(self.output, name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
+        return pixels.Shot(path, *SCREEN)
+
+    def settled_shot(self, name, area, limit):
+        """A screenshot once `area` has stopped changing (two in a row alike), or the last one
+        taken at the deadline."""
+        previous = self.shot(name)
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            current = self.shot(name)
+            if current.same_as(previous, area):
+                return current
+            previous = current
+        return previous
