@@ -18,6 +18,8 @@ packages=(
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils imagemagick
   python3 python3-dbus python3-gi
   locales
+  # the generator of the panel's symbol font (Melobar/tools/make-symbol-font.py)
+  python3-fonttools
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file
 )

@@ -124,7 +124,10 @@ void ViewController::updateButton(PlayerState state) {
   if (playerStateButton == nullptr) {
     return;
   }
-  playerStateButton->setTitle(state == PlayerState::paused ? playGlyph : pauseGlyph);
+  const bool paused = state == PlayerState::paused;
+  playerStateButton->setTitle(paused ? playGlyph : pauseGlyph);
+  // A screen reader hears the action a press takes, as the glyph shows it.
+  playerStateButton->setAccessibilityLabel(paused ? "Play" : "Pause");
 }
 
 void ViewController::goLeft(Object*) {

@@ -10,7 +10,9 @@ namespace platform::qt {
 
 // The popover on the desktop: a frameless panel window that holds the widgets of the
 // popover's content view, placed under its anchor by the backend. It does not grab the
-// pointer: presses elsewhere go where they were meant, and the global monitor sees them.
+// pointer: presses elsewhere go where they were meant, and the global monitor sees them. It
+// takes the keyboard when it opens: Tab and Shift+Tab move between its controls, Escape
+// closes it.
 class PanelWindow final : public QWidget {
  public:
   static constexpr const char* windowTitle = "Melobar now playing";
@@ -26,6 +28,7 @@ class PanelWindow final : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
