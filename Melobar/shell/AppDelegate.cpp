@@ -18,6 +18,9 @@ AppDelegate::AppDelegate()
   registerAction("togglePopover:", [this](Object* sender) { togglePopover(sender); });
   registerAction("showPopover:", [this](Object* sender) { showPopover(sender); });
   registerAction("closePopover:", [this](Object* sender) { closePopover(sender); });
+  registerAction("togglePlay:", [this](Object* sender) { togglePlay(sender); });
+  registerAction("goLeft:", [this](Object* sender) { goLeft(sender); });
+  registerAction("goRight:", [this](Object* sender) { goRight(sender); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -142,5 +145,27 @@ void AppDelegate::togglePopover(Object* sender) {
     closePopover(sender);
   } else {
     showPopover(sender);
+  }
+}
+
+ViewController* AppDelegate::panelController() const {
+  return dynamic_cast<ViewController*>(popover->contentViewController().get());
+}
+
+void AppDelegate::togglePlay(Object* sender) {
+  if (auto* controller = panelController()) {
+    controller->togglePlay(sender);
+  }
+}
+
+void AppDelegate::goLeft(Object* sender) {
+  if (auto* controller = panelController()) {
+    controller->goLeft(sender);
+  }
+}
+
+void AppDelegate::goRight(Object* sender) {
+  if (auto* controller = panelController()) {
+    controller->goRight(sender);
   }
 }

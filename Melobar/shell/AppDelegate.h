@@ -17,6 +17,8 @@
 #include "platform/ui/Window.h"
 #include "shell/EventMonitor.h"
 
+class ViewController;
+
 // The application delegate: owns the status item and its title, the popover with the
 // now-playing panel, the 5.0 s refresh timer and the monitor that closes the popover on a
 // press in another application. Lives for the whole run, on the main thread.
@@ -43,6 +45,13 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   void closePopover(platform::Object* sender);
   void togglePopover(platform::Object* sender);
 
+  // Playback from outside the panel (the status item's middle click, the menu, commands to
+  // the running program), reachable by message name: "togglePlay:", "goLeft:", "goRight:".
+  // They go to the panel's controller, which owns playback, whether the panel is shown or not.
+  void togglePlay(platform::Object* sender);
+  void goLeft(platform::Object* sender);
+  void goRight(platform::Object* sender);
+
   // For the program's own tests and diagnostics.
   const std::shared_ptr<platform::ui::StatusItem>& statusItemForTesting() const {
     return statusItem;
@@ -61,6 +70,8 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
       platform::ui::EventMaskLeftMouseDown | platform::ui::EventMaskRightMouseDown;
 
  private:
+  ViewController* panelController() const;
+
   // An outlet the main interface may connect; nothing reads it.
   platform::ui::Window* window = nullptr;
   std::unique_ptr<EventMonitor> eventMonitor;

@@ -88,6 +88,41 @@ TEST_F(PopoverControlTest, TheActionsAreReachedByName) {
   EXPECT_TRUE(monitorRunning());
 }
 
+// Playback from outside the panel (the status item's middle click, commands to the running
+// program) is sent with no target: it reaches the delegate, which hands it to the panel's
+// controller, shown or not.
+struct OutsidePlayback {
+  const char* name;
+  const char* action;
+  const char* state;
+  const char* expectedCommand;
+};
+
+class OutsidePlaybackTest : public PopoverControlTest,
+                            public ::testing::WithParamInterface<OutsidePlayback> {};
+
+TEST_P(OutsidePlaybackTest, ReachesThePanelsControllerThroughTheDelegate) {
+  player->answerText(stateCommand, GetParam().state);
+  for (bool shown : {false, true}) {
+    if (shown) {
+      clickStatusItem();
+    }
+    player->clearLog();
+    EXPECT_TRUE(
+        platform::ui::Application::shared().sendAction(GetParam().action, nullptr, nullptr));
+    EXPECT_EQ(countOf(GetParam().expectedCommand), 1) << (shown ? "shown" : "closed");
+    EXPECT_EQ(popover().isShown(), shown) << "playback opens or closes nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, OutsidePlaybackTest,
+    ::testing::Values(OutsidePlayback{"PauseWhilePlaying", "togglePlay:", "kPSP", "pause"},
+                      OutsidePlayback{"PlayWhilePaused", "togglePlay:", "kPSp", "play"},
+                      OutsidePlayback{"Next", "goRight:", "kPSP", "play (next track)"},
+                      OutsidePlayback{"Previous", "goLeft:", "kPSP", "play (previous track)"}),
+    [](const auto& row) { return row.param.name; });
+
 // The toolkit's raw mask for left and right button down.
 static_assert(AppDelegate::outsidePressMask == 0x0A);
 

@@ -150,7 +150,8 @@ TEST_F(StatusHostSwitchTest, AnOpenPanelStaysOpenAndFollowsTheItemAcrossSwitches
   EXPECT_TRUE(stage_.popover().isShown());
   EXPECT_TRUE(panel->isVisible());
 
-  // Opened again from the panel's item, under the point the host gives.
+  // Opened again from the panel's item, under the point the host gives where the click was.
+  ASSERT_TRUE(xdotool("mousemove 640 12"));
   host->command("activate 640 12");
   ASSERT_TRUE(pumpUntil([&] { return !stage_.popover().isShown(); }));
   host->command("activate 640 12");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <filesystem>
 #include <memory>
 
@@ -68,14 +69,39 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   host_->command("get ToolTip");
   auto tip = host_->waitFor("\"ToolTip\"");
   ASSERT_TRUE(tip.has_value());
-  // Hosts take the tool tip's body for markup: it carries the text escaped.
-  EXPECT_NE(tip->find("&lt;b&gt;x&lt;/b&gt; &amp; y - Another Title "), std::string::npos) << *tip;
+  // The title carries the track as it is (LXQt shows only the title); hosts take the body for
+  // markup: it carries the text escaped.
+  EXPECT_NE(tip->find(R"("value": ["", [], "<b>x</b> & y - Another Title ", )"
+                      R"("&lt;b&gt;x&lt;/b&gt; &amp; y - Another Title "])"),
+            std::string::npos)
+      << *tip;
+
+  // A long track: the label (and its guide) elided to the item's share of the screen, the
+  // tool tip whole.
+  const std::string longTitle = std::string(300, 'w') + " ";
+  stage.showTitle(longTitle);
+  host_->command("get XAyatanaLabelGuide");
+  auto guide = host_->waitFor("\"XAyatanaLabelGuide\"");
+  ASSERT_TRUE(guide.has_value());
+  const auto guideStart = guide->find("\"value\": \"") + 10;
+  const std::string guideText = guide->substr(guideStart, guide->rfind('"') - guideStart);
+  // JSON spells the ellipsis as an escape.
+  EXPECT_EQ(guideText.rfind(R"(\u2026)"), guideText.size() - 6) << guideText;
+  const QFontMetricsF metrics(QApplication::font());
+  EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(guideText.substr(
+                0, guideText.size() - 6))),
+            0.4 * 1280);
+  host_->command("get ToolTip");
+  tip = host_->waitFor("\"ToolTip\"");
+  ASSERT_TRUE(tip.has_value());
+  EXPECT_NE(tip->find("\"" + longTitle + "\", \"" + longTitle + "\""), std::string::npos) << *tip;
   host_->command("get IconPixmap");
   auto icon = host_->waitFor("\"IconPixmap\"");
   ASSERT_TRUE(icon.has_value());
   EXPECT_EQ(icon->find("\"value\": []"), std::string::npos) << "no icon for icon-only panels";
 
-  // Activate at the item's place on a top bar: the panel opens under it.
+  // Activate at the item's place on a top bar, where the click was: the panel opens under it.
+  ASSERT_TRUE(xdotool("mousemove 640 12"));
   host_->command("activate 640 12");
   ASSERT_TRUE(host_->waitFor("\"Activate\"").has_value());
   ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); })) << "Activate opened nothing";
@@ -95,6 +121,7 @@ TEST_F(StatusNotifierItemTest, AClickOnTheTrayIconWhileOpenClosesThePanelForGood
   DesktopStage stage;
   stage.showTitle("Artist - Title ");
   ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
+  ASSERT_TRUE(xdotool("mousemove 640 12"));
   host_->command("activate 640 12");
   ASSERT_TRUE(pumpUntil([&] { return stage.popover().isShown(); }));
 

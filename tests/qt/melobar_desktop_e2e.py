@@ -132,6 +132,15 @@ class Desktop:
         values = dict(line.split("=", 1) for line in shell.splitlines())
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
+    def skips_taskbar_and_pager(self, title):
+        """Whether the visible window of that name asks to be kept out of taskbars and pagers."""
+        found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
+        if not found:
+            return False
+        state = subprocess.run(["xprop", "-id", found.split()[0], "_NET_WM_STATE"], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout
+        return "_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_SKIP_PAGER" in state
+
     def shot(self, name):
         path = os.path.join(self.folder, name + ".png")
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=20)
@@ -207,6 +216,8 @@ def scenario_demo_text_and_panel(desktop):
         return
     px, py, pw, ph = panel
     check((pw, ph) == (300, 420), "panel %dx%d" % (pw, ph))
+    for title in (ITEM_TITLE, PANEL_TITLE):
+        check(desktop.skips_taskbar_and_pager(title), "%r shows in taskbars or pagers" % title)
     check(py == y + h + 4, "panel top %d, not under the item (bottom %d)" % (py, y + h))
     check(px + pw <= SCREEN[0] and px <= x + w // 2 <= px + pw, "panel %r not under %r"
           % (panel, item))
@@ -297,13 +308,29 @@ def scenario_status_notifier_item(desktop):
     check(registered, "the item never registered")
     check(label == expected, "label %r, not the demo's %r" % (label, expected))
     check(desktop.window(ITEM_TITLE) is None, "a window of our own besides the panel's item")
+    # A host's point near the pointer (where the click was) is the item's place.
+    desktop.xdotool("mousemove", 640, 12)
     with open(fifo, "w") as commands:
         commands.write("activate 640 12\n")
-    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
-    check(panel is not None, "Activate opened no panel")
-    if panel:
-        check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
-              "panel at %r, not under the item at 640,12" % (panel,))
+        commands.flush()
+        panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+        check(panel is not None, "Activate opened no panel")
+        if panel:
+            check(abs(panel[0] + panel[2] // 2 - 640) <= 2 and 12 < panel[1] < 60,
+                  "panel at %r, not under the item at 640,12" % (panel,))
+        commands.write("activate 640 12\n")
+        commands.flush()
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second Activate")
+        # MATE's notification area gives (0, y) for an item at the right end of a top bar:
+        # the pointer tells where the item is.
+        desktop.xdotool("mousemove", 1270, 10)
+        commands.write("activate 0 25\n")
+        commands.flush()
+        panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+        check(panel is not None, "Activate(0, 25) opened no panel")
+        if panel:
+            check(abs(panel[0] + panel[2] // 2 - 1270) <= 250 and 10 < panel[1] < 60,
+                  "Activate(0, 25) with the pointer at 1270,10 put the panel at %r" % (panel,))
 
 
 def read_host_until(host, wanted, limit=15.0):
@@ -478,6 +505,57 @@ def scenario_huge_artwork(desktop):
     check(peak is not None and peak <= 200.0, "peak resident size %.1f MiB" % peak)
 
 
+def standin_player(desktop, artist, title):
+    """An osascript stand-in that plays `artist` - `title` (read from files: any length)."""
+    for name, text in (("artist", artist), ("title", title)):
+        with open(os.path.join(desktop.folder, name), "w") as out:
+            out.write(text + "\n")
+    program = os.path.join(desktop.folder, "player")
+    with open(program, "w") as out:
+        out.write("""#!/bin/sh
+case "$2" in
+  *" to get player state") echo kPSP ;;
+  *" to get artist of current track") cat "%(folder)s/artist" ;;
+  *" to get name of current track") cat "%(folder)s/title" ;;
+esac
+""" % {"folder": desktop.folder})
+    os.chmod(program, 0o755)
+    return program
+
+
+def scenario_long_titles(desktop):
+    """A long track keeps the item on the screen and within 40% of its width, elided; a
+    hostile title of 10 MB costs no more than a moment."""
+    title = "".join("Wörter %03d " % i for i in range(30))[:300]
+    item = start_melobar(desktop, "--osascript=" + standin_player(desktop, "Artist", title))
+    if not item:
+        return
+    x, y, w, h = item
+    check(w <= 0.4 * SCREEN[0], "a 300-character track gave a %d px item" % w)
+    check(x >= 0 and x + w == SCREEN[0] and y == 0, "the long item at %r" % (item,))
+    check(wait_for(lambda: stat(desktop.shot("long"), item, "standard_deviation") > 0.05),
+          "nothing drawn in the long item")
+    panel = open_panel(desktop, item)
+    if panel:
+        check(panel[0] >= 0 and panel[0] + panel[2] <= SCREEN[0] and panel[1] >= y + h,
+              "panel at %r for the long item at %r" % (panel, item))
+        desktop.click(*centre(item))
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click")
+    desktop.stop_programs()
+
+    started = time.monotonic()
+    item = start_melobar(desktop, "--osascript=" + standin_player(desktop, "A", "x" * int(os.environ.get("BIG", "6000000"))))
+    if item:
+        x, y, w, h = item
+        print("6 MB title: item after %.2f s" % (time.monotonic() - started), file=sys.stderr)
+        check(x >= 0 and w <= 0.4 * SCREEN[0], "a 6 MB title gave the item %r" % (item,))
+        panel = open_panel(desktop, item)
+        print("6 MB title: item and panel after %.2f s" % (time.monotonic() - started),
+              file=sys.stderr)
+        check(panel is not None and time.monotonic() - started < 8.0,
+              "a 6 MB title: the panel after %.1f s" % (time.monotonic() - started))
+
+
 SCENARIOS = {
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,
@@ -488,6 +566,7 @@ SCENARIOS = {
     "hover": scenario_hover,
     "status_notifier_item": scenario_status_notifier_item,
     "status_item_follows_watcher": scenario_status_item_follows_watcher,
+    "long_titles": scenario_long_titles,
 }
 
 if __name__ == "__main__":

@@ -1,19 +1,24 @@
 #include "FallbackStatusWindow.h"
 
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "ImageConversion.h"
 #include "StatusMetrics.h"
+#include "StatusText.h"
+#include "X11WindowHints.h"
 
 namespace platform::qt {
 
-FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item)
+FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item,
+                                           StatusItemActions actions)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
       item_(item),
+      actions_(std::move(actions)),
       pointer_(*this, item.window()) {
   setWindowTitle(QString::fromLatin1(windowTitle));
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -28,6 +33,12 @@ unsigned long FallbackStatusWindow::nativeWindow() const {
 }
 
 void FallbackStatusWindow::contentChanged() {
+  // The whole text, where the item shows it elided; wrapped, so a long one stays on the screen.
+  auto* button = item_.button();
+  const std::string title = button ? button->title() : std::string();
+  setToolTip(title.empty() ? QString()
+                           : QStringLiteral("<qt>") + boundedStatusText(title).toHtmlEscaped() +
+                                 QStringLiteral("</qt>"));
   frameChanged();
   update();
 }
@@ -53,6 +64,9 @@ void FallbackStatusWindow::applyFrame() {
     return;
   }
   setGeometry(qRound(frame.minX()), qRound(frame.minY()), width, height);
+  if (!isVisible()) {
+    keepOutOfTaskbars(*this);
+  }
   show();
   update();
 }
@@ -81,12 +95,17 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
   }
   painter.setOpacity(button->alphaValue());
   const QColor ink = colors.color(QPalette::WindowText);
-  const QString title = QString::fromStdString(button->title());
   const auto& image = button->image();
-  // Icon, then text, centred together, as the backend measured them.
+  // Icon, then text, centred together, as the backend measured them: a long text elided to
+  // the room the button has.
   const QSizeF iconSize = image ? pointSize(*image) : QSizeF();
+  const std::string& fullTitle = button->title();
+  const double gap = image && !fullTitle.empty() ? statusIconTextSpacing : 0.0;
+  const double room = area.width() - 2.0 * statusPadding - iconSize.width() - gap;
+  const QString title = fullTitle.empty()
+                            ? QString()
+                            : elidedStatusText(boundedStatusText(fullTitle), font(), room + 0.5);
   const double textWidth = title.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(title);
-  const double gap = image && !title.isEmpty() ? statusIconTextSpacing : 0.0;
   double x = area.center().x() - (iconSize.width() + gap + textWidth) / 2.0;
   if (image) {
     // A status-bar icon is a template: drawn in the bar's text colour.
@@ -104,11 +123,41 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
 }
 
 void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    return;
+  switch (event->button()) {
+    case Qt::LeftButton: {
+      const QPointF at = event->position();
+      item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
+      break;
+    }
+    case Qt::MiddleButton:
+      if (actions_.togglePlay) {
+        actions_.togglePlay();
+      }
+      break;
+    case Qt::RightButton:
+      showMenu(event->globalPosition().toPoint());
+      break;
+    default:
+      break;
   }
-  const QPointF at = event->position();
-  item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
+}
+
+void FallbackStatusWindow::showMenu(QPoint at) {
+  if (!menu_) {
+    menu_ = new QMenu(this);
+    // Plain texts: no mnemonics.
+    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
+      if (actions_.showPanel) {
+        actions_.showPanel(false);
+      }
+    });
+    menu_->addAction(QStringLiteral("Quit"), this, [this] {
+      if (actions_.quit) {
+        actions_.quit();
+      }
+    });
+  }
+  menu_->popup(at);
 }
 
 }  // namespace platform::qt

@@ -7,52 +7,11 @@
 #include <algorithm>
 
 #include "WidgetPeers.h"
+#include "X11WindowHints.h"
 
 namespace platform::qt {
 
 using platform::ui::Rect;
-using platform::ui::RectEdge;
-
-namespace {
-
-// Room between the anchor and the panel, as a popover's arrow would leave.
-constexpr double anchorGap = 4.0;
-
-double clampInto(double origin, double length, double low, double high) {
-  return std::max(low, std::min(origin, high - length));
-}
-
-}  // namespace
-
-Rect placePopover(Rect anchor, RectEdge edge, platform::ui::Size size, Rect screen) {
-  const double centreX = anchor.minX() + anchor.size.width / 2.0;
-  const double centreY = anchor.minY() + anchor.size.height / 2.0;
-  double x = centreX - size.width / 2.0;
-  double y = centreY - size.height / 2.0;
-  switch (edge) {
-    case RectEdge::MinY:
-      y = anchor.maxY() + anchorGap;
-      if (y + size.height > screen.maxY()) {
-        y = anchor.minY() - anchorGap - size.height;
-      }
-      break;
-    case RectEdge::MaxY:
-      y = anchor.minY() - anchorGap - size.height;
-      if (y < screen.minY()) {
-        y = anchor.maxY() + anchorGap;
-      }
-      break;
-    case RectEdge::MinX:
-      x = anchor.minX() - anchorGap - size.width;
-      break;
-    case RectEdge::MaxX:
-      x = anchor.maxX() + anchorGap;
-      break;
-  }
-  x = clampInto(x, size.width, screen.minX(), screen.maxX());
-  y = clampInto(y, size.height, screen.minY(), screen.maxY());
-  return Rect{{x, y}, size};
-}
 
 PanelWindow::PanelWindow(platform::ui::Popover& popover, std::function<void()> onDeactivated)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -74,6 +33,9 @@ void PanelWindow::present() {
     root->move(0, 0);
   }
   followModelFrame();
+  if (!isVisible()) {
+    keepOutOfTaskbars(*this);
+  }
   show();
   raise();
   activateWindow();

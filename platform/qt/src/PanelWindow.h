@@ -37,9 +37,5 @@ class PanelWindow final : public QWidget {
   PointerForwarder pointer_;
 };
 
-// Where a popover of `size` goes against `edge` of `anchor` (screen coordinates), kept on
-// `screen`. Below the anchor for the minimum-y edge, flipped above when there is no room.
-platform::ui::Rect placePopover(platform::ui::Rect anchor, platform::ui::RectEdge edge,
-                                platform::ui::Size size, platform::ui::Rect screen);
 
 }  // namespace platform::qt

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QCursor>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "StatusHostSwitch.h"
 #include "StatusMetrics.h"
 #include "StatusNotifierItem.h"
+#include "StatusText.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/ui/Application.h"
@@ -97,46 +99,91 @@ double QtUiBackend::statusBarThickness() const {
 
 double QtUiBackend::statusButtonWidth(const std::string& title,
                                       const platform::Image* image) const {
-  double width = 0.0;
+  // As wide as it is drawn: a long text elided to its share of the screen.
+  const double iconWidth = image ? pointSize(*image).width() : 0.0;
+  double width = iconWidth;
   if (!title.empty()) {
     const QFontMetricsF metrics(QApplication::font());
-    width += std::ceil(metrics.horizontalAdvance(QString::fromStdString(title)));
-  }
-  if (image) {
-    width += pointSize(*image).width();
-    if (!title.empty()) {
+    const double textWidth = metrics.horizontalAdvance(boundedStatusText(title));
+    width += std::ceil(
+        std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
+    if (image) {
       width += statusIconTextSpacing;
     }
   }
   return width > 0.0 ? width + 2.0 * statusPadding : 0.0;
 }
 
-StatusNotifierItem::Actions QtUiBackend::statusNotifierItemActions(StatusItem& item) {
-  StatusNotifierItem::Actions actions;
+std::vector<ScreenArea> QtUiBackend::screens() const {
+  std::vector<ScreenArea> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect frame = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    areas.push_back({platform::ui::makeRect(frame.x(), frame.y(), frame.width(), frame.height()),
+                     platform::ui::makeRect(work.x(), work.y(), work.width(), work.height())});
+  }
+  return areas;
+}
+
+std::optional<platform::ui::Point> QtUiBackend::pointer() const {
+  // Wayland tells a client where the pointer is only while it is over the client's windows.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return std::nullopt;
+  }
+  const QPoint at = QCursor::pos();
+  return platform::ui::Point{static_cast<double>(at.x()), static_cast<double>(at.y())};
+}
+
+void QtUiBackend::moveItemTo(StatusItem& item, platform::ui::Point point) const {
+  // The strip goes where the item is, so the anchor in its button lies under the user's click.
+  const Rect frame = item.window().frame();
+  const double thickness = frame.size.height;
+  const auto screen = screenAt(point, screens());
+  double top = point.y - thickness / 2.0;
+  if (screen) {
+    top = std::max(screen->frame.minY(), std::min(top, screen->frame.maxY() - thickness));
+  }
+  item.window().setFrame(
+      platform::ui::makeRect(point.x - frame.size.width / 2.0, top, frame.size.width, thickness));
+}
+
+StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
+  StatusItemActions actions;
   actions.activate = [this, &item](int x, int y) {
     if (justClosedByOutsidePress()) {
       return;
     }
-    // The anchor goes where the host says the item is, so the panel opens under it.
+    ActivationClues clues;
+    // (0, 0) is what hosts send when they don't know.
     if (x != 0 || y != 0) {
-      const Rect frame = item.window().frame();
-      const double thickness = frame.size.height;
-      const double top = std::max(screenFrame().minY(), y - thickness / 2.0);
-      item.window().setFrame(
-          platform::ui::makeRect(x - frame.size.width / 2.0, top, frame.size.width, thickness));
+      clues.hostPoint = platform::ui::Point{static_cast<double>(x), static_cast<double>(y)};
+    }
+    clues.pointer = pointer();
+    clues.lastGood = lastActivation_;
+    if (const auto point = activationPoint(clues, screens())) {
+      lastActivation_ = point;
+      moveItemTo(item, *point);
     }
     if (auto* button = item.button()) {
       button->performClick();
     }
   };
-  actions.showPanel = [this, &item] {
+  actions.showPanel = [this, &item](bool fromTray) {
     if (anyPanelVisible()) {
       return;
     }
+    // From the tray's menu: where the item was last clicked, or else at the pointer (the menu
+    // opened from the item). The window of our own is the item itself.
+    if (fromTray) {
+      if (const auto point = lastActivation_ ? lastActivation_ : pointer()) {
+        moveItemTo(item, *point);
+      }
+    }
     if (auto* button = item.button()) {
       button->performClick();
     }
   };
+  // Playback belongs to the program: the action goes along the responder chain to it.
   actions.togglePlay = [] {
     platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);
   };
@@ -149,12 +196,12 @@ void QtUiBackend::statusItemCreated(StatusItem& item) {
   StatusItemPresenter* presenter = nullptr;
   if (bus_) {
     // A panel that comes or goes moves the item; an open popover follows it.
-    auto* host = new StatusHostSwitch(item, *bus_, statusNotifierItemActions(item),
+    auto* host = new StatusHostSwitch(item, *bus_, statusItemActions(item),
                                       [this] { placeShownPanels(); });
     object = host;
     presenter = host;
   } else {
-    auto* window = new FallbackStatusWindow(item);
+    auto* window = new FallbackStatusWindow(item, statusItemActions(item));
     object = window;
     presenter = window;
   }
@@ -197,8 +244,19 @@ void QtUiBackend::placeUnderAnchor(Popover& popover) const {
   if (content && (size.width <= 0.0 || size.height <= 0.0)) {
     size = content->frame().size;
   }
-  popover.window().setFrame(
-      placePopover(popover.anchorOnScreen(), popover.preferredEdge(), size, screenFrame()));
+  const Rect anchor = popover.anchorOnScreen();
+  // The item the anchor lies in: the panel keeps clear of all of it.
+  Rect item{{anchor.minX(), anchor.maxY() - statusBarThickness()},
+            {anchor.size.width, statusBarThickness()}};
+  const platform::ui::Point anchorCentre{anchor.minX() + anchor.size.width / 2.0,
+                                         anchor.minY() + anchor.size.height / 2.0};
+  for (auto& entry : platform::ui::StatusBar::system().items()) {
+    const Rect frame = entry->window().frame();
+    if (frame.contains(anchorCentre)) {
+      item = frame;
+    }
+  }
+  popover.window().setFrame(placePanel(item, anchor, size, screens()));
 }
 
 void QtUiBackend::placeShownPanels() {

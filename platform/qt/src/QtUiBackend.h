@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DBusConnectionOnQt.h"
+#include "PanelPlacement.h"
 #include "PanelWindow.h"
 #include "StatusItemPresenter.h"
 #include "StatusNotifierItem.h"
@@ -55,7 +57,10 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void panelDeactivated();
   bool justClosedByOutsidePress() const;
   bool anyPanelVisible() const;
-  StatusNotifierItem::Actions statusNotifierItemActions(platform::ui::StatusItem& item);
+  StatusItemActions statusItemActions(platform::ui::StatusItem& item);
+  std::vector<ScreenArea> screens() const;
+  std::optional<platform::ui::Point> pointer() const;
+  void moveItemTo(platform::ui::StatusItem& item, platform::ui::Point point) const;
   void placeUnderAnchor(platform::ui::Popover& popover) const;
   void placeShownPanels();
   void setHighlighted(bool highlighted);
@@ -67,6 +72,7 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::vector<PresenterHandle> presenters_;
   std::vector<QPointer<PanelWindow>> panels_;
   double lastOutsideClose_ = -1.0e9;
+  std::optional<platform::ui::Point> lastActivation_;
 };
 
 }  // namespace platform::qt

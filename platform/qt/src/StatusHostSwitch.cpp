@@ -12,7 +12,7 @@ constexpr const char* busPath = "/org/freedesktop/DBus";
 }  // namespace
 
 StatusHostSwitch::StatusHostSwitch(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                                   StatusNotifierItem::Actions actions,
+                                   StatusItemActions actions,
                                    std::function<void()> switched)
     : item_(item), bus_(bus), actions_(std::move(actions)), switched_(std::move(switched)) {
   followSoon_.setSingleShot(true);
@@ -112,7 +112,7 @@ void StatusHostSwitch::showOwnWindow() {
   notifierItem_.reset();
   // A host's Activate moved the strip to where the panel drew the item: back to the bar.
   platform::ui::StatusBar::system().layout();
-  window_ = std::make_unique<FallbackStatusWindow>(item_);
+  window_ = std::make_unique<FallbackStatusWindow>(item_, actions_);
   window_->setHighlighted(highlighted_);
   window_->contentChanged();
   if (wasItem && switched_) {

@@ -26,7 +26,7 @@ class StatusHostSwitch final : public QObject, public StatusItemPresenter {
 
   // `switched` runs after the item went from one host to the other.
   StatusHostSwitch(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                   StatusNotifierItem::Actions actions, std::function<void()> switched);
+                   StatusItemActions actions, std::function<void()> switched);
   ~StatusHostSwitch() override;
 
   void contentChanged() override;
@@ -45,7 +45,7 @@ class StatusHostSwitch final : public QObject, public StatusItemPresenter {
 
   platform::ui::StatusItem& item_;
   DBusConnectionOnQt& bus_;
-  StatusNotifierItem::Actions actions_;
+  StatusItemActions actions_;
   std::function<void()> switched_;
   std::unique_ptr<sdbus::IProxy> busProxy_;
   // D-Bus handlers only note what happened; the switch itself runs from the loop.

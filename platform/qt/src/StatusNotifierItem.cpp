@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 
 #include "ImageConversion.h"
+#include "StatusText.h"
 
 namespace platform::qt {
 
@@ -14,10 +18,13 @@ namespace {
 // The conventional well-known name ends in the process id and the item's number.
 int itemsMade = 0;
 
+// Hosts show the label beside the icon, which takes this much of the item's share.
+constexpr double labelIconWidth = 16.0;
+
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                                       Actions actions)
+                                       StatusItemActions actions)
     : item_(item),
       bus_(bus),
       actions_(std::move(actions)),
@@ -56,7 +63,9 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("Menu").onInterface(i).withGetter(
       [] { return sdbus::ObjectPath(DBusMenu::objectPath); });
   object_->registerProperty("XAyatanaLabel").onInterface(i).withGetter([this] { return label_; });
-  object_->registerProperty("XAyatanaLabelGuide").onInterface(i).withGetter(text(""));
+  object_->registerProperty("XAyatanaLabelGuide").onInterface(i).withGetter([this] {
+    return label_;
+  });
   object_->registerProperty("XAyatanaOrderingIndex").onInterface(i).withGetter([] {
     return uint32_t{0};
   });
@@ -84,7 +93,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->finishRegistration();
 
   menu_ = std::make_unique<DBusMenu>(
-      connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(); }},
+      connection, std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
                                                {"Quit", [this] { actions_.quit(); }}});
 
   contentChanged();
@@ -144,9 +153,13 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
 }
 
 StatusNotifierItem::ToolTip StatusNotifierItem::toolTip() const {
-  // Hosts read the tool tip's body as (a subset of) HTML: the player's text goes in escaped.
-  const std::string body = QString::fromStdString(label_).toHtmlEscaped().toStdString();
-  return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), body);
+  // The track in the title too: some hosts (LXQt) show only the title. Hosts read the body as
+  // (a subset of) HTML: the player's text goes in escaped.
+  if (toolTipText_.empty()) {
+    return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), std::string());
+  }
+  const std::string body = QString::fromStdString(toolTipText_).toHtmlEscaped().toStdString();
+  return ToolTip(std::string(), std::vector<Pixmap>{}, toolTipText_, body);
 }
 
 void StatusNotifierItem::emitSignal(const char* name) {
@@ -158,17 +171,33 @@ void StatusNotifierItem::emitSignal(const char* name) {
 
 void StatusNotifierItem::contentChanged() {
   auto* button = item_.button();
-  const std::string label = button ? button->title() : std::string();
+  const std::string& title = button ? button->title() : std::string();
+  // The label as the item would show it (its share of the screen, elided); the tool tip gets
+  // the text whole, as far as any item shows it.
+  const QString text = boundedStatusText(title);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double screenWidth = screen ? screen->geometry().width() : 1024.0;
+  std::string label =
+      title.empty() ? std::string()
+                    : elidedStatusText(text, QApplication::font(),
+                                       statusTextMaxWidth(screenWidth, labelIconWidth))
+                          .toStdString();
+  std::string toolTipText = title.empty() ? std::string() : text.toStdString();
   auto icon = iconPixmaps();
   const bool labelChanged = label != label_;
+  const bool toolTipChanged = toolTipText != toolTipText_;
   const bool iconChanged = icon != icon_;
-  label_ = label;
+  label_ = std::move(label);
+  toolTipText_ = std::move(toolTipText);
   icon_ = std::move(icon);
   try {
     if (labelChanged) {
+      // The guide is the label itself: hosts that size the item by it reserve what is shown.
       object_->emitSignal("XAyatanaNewLabel")
           .onInterface(itemInterface)
-          .withArguments(label_, std::string());
+          .withArguments(label_, label_);
+    }
+    if (toolTipChanged) {
       emitSignal("NewToolTip");
     }
     if (iconChanged) {

@@ -11,6 +11,7 @@
 
 #include "DBusConnectionOnQt.h"
 #include "DBusMenu.h"
+#include "StatusItemActions.h"
 #include "StatusItemPresenter.h"
 
 namespace platform::qt {
@@ -27,15 +28,8 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   static constexpr const char* itemPath = "/StatusNotifierItem";
   static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 
-  struct Actions {
-    // A click on the item at a point of the screen (0, 0 when the host didn't say).
-    std::function<void(int x, int y)> activate;
-    std::function<void()> togglePlay;
-    std::function<void()> showPanel;
-    std::function<void()> quit;
-  };
-
-  StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus, Actions actions);
+  StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
+                     StatusItemActions actions);
   ~StatusNotifierItem() override;
 
   void contentChanged() override;
@@ -58,10 +52,11 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
 
   platform::ui::StatusItem& item_;
   DBusConnectionOnQt& bus_;
-  Actions actions_;
+  StatusItemActions actions_;
   std::string serviceName_;
   bool ownsServiceName_ = false;
   std::string label_;
+  std::string toolTipText_;
   std::vector<Pixmap> icon_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;

@@ -1,0 +1,107 @@
+// Where the panel opens: which point stands for the clicked item, and where on its screen the
+// panel goes for it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "PanelPlacement.h"
+
+namespace {
+
+using platform::qt::ActivationClues;
+using platform::qt::ScreenArea;
+using platform::ui::makeRect;
+using platform::ui::Point;
+using platform::ui::Rect;
+
+const ScreenArea topBarScreen{makeRect(0, 0, 1280, 800), makeRect(0, 24, 1280, 776)};
+const ScreenArea bottomBarScreen{makeRect(0, 0, 1280, 800), makeRect(0, 0, 1280, 768)};
+const ScreenArea leftBarScreen{makeRect(0, 0, 1280, 800), makeRect(32, 0, 1248, 800)};
+const ScreenArea secondScreen{makeRect(1280, 0, 1920, 1080), makeRect(1280, 30, 1920, 1050)};
+
+struct PointRow {
+  const char* name;
+  ActivationClues clues;
+  std::optional<Point> expected;
+};
+
+class ActivationPointTest : public ::testing::TestWithParam<PointRow> {};
+
+TEST_P(ActivationPointTest, TakesThePlausibleClue) {
+  const auto point = platform::qt::activationPoint(GetParam().clues, {topBarScreen, secondScreen});
+  ASSERT_EQ(point.has_value(), GetParam().expected.has_value());
+  if (point) {
+    EXPECT_EQ(point->x, GetParam().expected->x);
+    EXPECT_EQ(point->y, GetParam().expected->y);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clues, ActivationPointTest,
+    ::testing::Values(
+        PointRow{"HostNearThePointer", {Point{1250, 12}, Point{1262, 8}, Point{9, 9}},
+                 Point{1250, 12}},
+        PointRow{"HostFarFromThePointerAsMateGives", {Point{0, 25}, Point{1270, 10}, {}},
+                 Point{1270, 10}},
+        PointRow{"HostOffEveryScreen", {Point{5000, 5000}, Point{1270, 10}, {}},
+                 Point{1270, 10}},
+        PointRow{"HostWithoutPointerAsOnWayland", {Point{640, 12}, {}, Point{9, 9}},
+                 Point{640, 12}},
+        PointRow{"HostOnTheSecondScreen", {Point{3000, 15}, Point{3010, 5}, {}},
+                 Point{3000, 15}},
+        PointRow{"NoHostPointGiven", {{}, Point{700, 5}, Point{9, 9}}, Point{700, 5}},
+        PointRow{"NothingButTheLastGoodPoint", {Point{-40, -40}, {}, Point{9, 9}},
+                 Point{9, 9}},
+        PointRow{"NothingAtAll", {{}, {}, {}}, std::nullopt}),
+    [](const auto& row) { return row.param.name; });
+
+struct PlacementRow {
+  const char* name;
+  ScreenArea screen;
+  Rect item;
+  Rect anchor;
+  platform::ui::Size size;
+  Rect expected;
+};
+
+class PlacePanelTest : public ::testing::TestWithParam<PlacementRow> {};
+
+TEST_P(PlacePanelTest, InsideTheWorkAreaAndClearOfTheItem) {
+  const auto& row = GetParam();
+  const Rect panel = platform::qt::placePanel(row.item, row.anchor, row.size,
+                                              {row.screen, secondScreen});
+  EXPECT_EQ(panel, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, PlacePanelTest,
+    ::testing::Values(
+        // Centred under the anchor, pushed left to stay on the screen.
+        PlacementRow{"TopBarRightEnd", topBarScreen, makeRect(1230, 0, 40, 24),
+                     makeRect(1250, 23, 1, 1), {300, 420}, makeRect(980, 28, 300, 420)},
+        PlacementRow{"TopBarMiddle", topBarScreen, makeRect(620, 0, 40, 24),
+                     makeRect(640, 23, 1, 1), {300, 420}, makeRect(490.5, 28, 300, 420)},
+        // Flipped above a bottom bar, ending inside the work area.
+        PlacementRow{"BottomBar", bottomBarScreen, makeRect(1200, 772, 28, 28),
+                     makeRect(1214, 799, 1, 1), {300, 420}, makeRect(980, 348, 300, 420)},
+        // A bottom-bar item the host placed too high still doesn't get covered.
+        PlacementRow{"BottomBarItemInsideTheWorkArea", bottomBarScreen,
+                     makeRect(600, 750, 40, 28), makeRect(620, 777, 1, 1), {300, 420},
+                     makeRect(470.5, 326, 300, 420)},
+        // A side bar: beside the item, towards the middle.
+        PlacementRow{"LeftBar", leftBarScreen, makeRect(0, 400, 32, 32), makeRect(16, 431, 1, 1),
+                     {300, 420}, makeRect(36, 206, 300, 420)},
+        // Taller than the screen: kept on the work area.
+        PlacementRow{"TallerThanTheScreen", topBarScreen, makeRect(620, 0, 40, 24),
+                     makeRect(640, 23, 1, 1), {300, 900}, makeRect(490.5, 24, 300, 900)},
+        // A work area the desktop got wrong (none): the screen's frame.
+        PlacementRow{"NoWorkArea", ScreenArea{makeRect(0, 0, 1280, 800), Rect{}},
+                     makeRect(1230, 0, 40, 24), makeRect(1250, 23, 1, 1), {300, 420},
+                     makeRect(980, 28, 300, 420)},
+        // The item on the second screen: the panel goes there, not onto the first.
+        PlacementRow{"SecondScreen", topBarScreen, makeRect(3160, 0, 40, 30),
+                     makeRect(3180, 29, 1, 1), {300, 420}, makeRect(2900, 34, 300, 420)}),
+    [](const auto& row) { return row.param.name; });
+
+}  // namespace
