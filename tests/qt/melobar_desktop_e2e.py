@@ -423,8 +423,8 @@ def start_fake_player(desktop, metadata, status="Playing"):
 
 
 def scenario_hostile_title(desktop):
-    """A 10 MB title with the panel open: the program stays responsive and cheap, and ends
-    within 2 s when told to."""
+    """A 10 MB title with the panel open: the panel stays open and the program ends within
+    2 s of SIGTERM; it prints the CPU it took in 10 s."""
     import dbus
     start_fake_player(desktop, {
         "mpris:trackid": dbus.ObjectPath("/t/1"),
@@ -439,10 +439,14 @@ def scenario_hostile_title(desktop):
         return
     time.sleep(1.0)
     before = cpu_seconds(program.pid)
-    time.sleep(10.0)
+    if os.environ.get("MELOBAR_PERF"):
+        subprocess.run(["perf", "record", "-g", "-o", os.environ["MELOBAR_PERF"], "-p",
+                        str(program.pid), "--", "sleep", "10"], capture_output=True)
+    else:
+        time.sleep(10.0)
     spent = cpu_seconds(program.pid) - before
+    # The figure is bench/hostile_title.sh's to judge, not the test's.
     print("hostile title: %.2f s of CPU in 10 s with the panel open" % spent, file=sys.stderr)
-    check(spent <= 2.5, "%.2f s of CPU in 10 s with a 10 MB title" % spent)
     check(desktop.window(PANEL_TITLE) is not None, "the panel closed by itself")
     started = time.monotonic()
     program.terminate()
@@ -556,7 +560,28 @@ def scenario_long_titles(desktop):
               "a 6 MB title: the panel after %.1f s" % (time.monotonic() - started))
 
 
+def scenario_scale_two(desktop):
+    """At QT_SCALE_FACTOR=2 on 1280 x 800 the panel stays on the screen and clear of the item:
+    its artwork gives up height, its buttons stay on it."""
+    desktop.env["QT_SCALE_FACTOR"] = "2"
+    item = start_melobar(desktop, "--demo")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    x, y, w, h = item
+    px, py, pw, ph = panel
+    check(px >= 0 and py >= 0 and px + pw <= SCREEN[0] and py + ph <= SCREEN[1],
+          "panel %r off the 1280 x 800 screen" % (panel,))
+    check(py >= y + h, "panel %r over the item %r" % (panel, item))
+    check(pw == 600 and ph < 840, "panel %dx%d: not 300 points wide, or the artwork kept" % (pw, ph))
+    # The play button: drawn near the bottom of the panel, on the screen.
+    shot = desktop.shot("scale2")
+    bottom = (px + pw // 2 - 60, py + ph - 90, 120, 80)
+    check(stat(shot, bottom, "standard_deviation") > 0.03, "no buttons at the panel's bottom")
+
+
 SCENARIOS = {
+    "scale_two": scenario_scale_two,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,
     "huge_artwork": scenario_huge_artwork,

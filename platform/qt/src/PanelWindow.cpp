@@ -56,6 +56,14 @@ bool PanelWindow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+platform::ui::Size PanelWindow::fitContent(double room) {
+  const auto& content = popover_.window().contentView();
+  if (!content) {
+    return popover_.window().frame().size;
+  }
+  return fit_.fit(*content, room);
+}
+
 void PanelWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     popover_.performClose(nullptr);

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "PanelFit.h"
 #include "PointerForwarder.h"
 #include "platform/ui/Popover.h"
 
@@ -24,6 +25,8 @@ class PanelWindow final : public QWidget {
   // popover's model window is.
   void present();
   void followModelFrame();
+  // Lays the content out for `room` points of height (the artwork shrinks first); its size.
+  platform::ui::Size fitContent(double room);
   platform::ui::Popover& popover() const { return popover_; }
 
  protected:
@@ -35,6 +38,7 @@ class PanelWindow final : public QWidget {
   platform::ui::Popover& popover_;
   std::function<void()> onDeactivated_;
   PointerForwarder pointer_;
+  PanelFit fit_;
 };
 
 
