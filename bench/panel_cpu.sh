@@ -60,24 +60,23 @@ wait_for() {
   echo "panel_cpu: no window \"$1\"" >&2
   return 1
 }
-ticks() {  # user + system clock ticks of the program so far
-  awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$program/stat"
+cpu_us() {  # CPU time of all the program's threads so far, in microseconds (schedstat: ns)
+  cat /proc/"$program"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum / 1000}'
 }
-hz=$(getconf CLK_TCK)
 
 read -r ix iy iw ih < <(wait_for "Melobar status item")
 sleep 3  # start-up and the first refreshes are not part of the figure
-start=$(ticks)
+start=$(cpu_us)
 sleep "$span"
-closed=$(( ($(ticks) - start) * 1000 / hz ))
+closed=$(( ($(cpu_us) - start) / 1000 ))
 
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
 wait_for "Melobar now playing" >/dev/null
 xdotool mousemove 5 600  # the pointer away from the panel and its hover buttons
 sleep 2
-start=$(ticks)
+start=$(cpu_us)
 sleep "$span"
-open=$(( ($(ticks) - start) * 1000 / hz ))
+open=$(( ($(cpu_us) - start) / 1000 ))
 
 panelTicks=$(awk -v s="$span" 'BEGIN {printf "%d", s / 0.8}')
 bound=$((3 * closed + 30))

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "ButtonWidget.h"
 #include "Audrix/InternalNotification.h"
+#include "ButtonWidget.h"
 #include "DesktopSession.h"
 #include "PanelWindow.h"
 #include "RecordingScriptService.h"
@@ -61,9 +61,7 @@ class PanelKeyboardTest : public ::testing::Test {
     }
     return QApplication::focusWidget() == panel() ? "panel" : "elsewhere";
   }
-  bool key(const std::string& keys) {
-    return xdotool("key --clearmodifiers " + keys);
-  }
+  bool key(const std::string& keys) { return xdotool("key --clearmodifiers " + keys); }
   bool sent(const std::string& command) {
     for (const auto& done : player_->playerCommands()) {
       if (done.rfind(command, 0) == 0) {
@@ -120,8 +118,8 @@ TEST_F(PanelKeyboardTest, TabWalksTheControlsWithAVisibleRingAndKeysPressThem) {
   const std::string forward[] = {"position", "rightTime", "previous", "playPause", "next", "quit"};
   for (const std::string& id : forward) {
     ASSERT_TRUE(key("Tab"));
-    EXPECT_TRUE(pumpUntil([&] { return focused() == id; })) << "Tab to " << id << ", at "
-                                                            << focused();
+    EXPECT_TRUE(pumpUntil([&] { return focused() == id; }))
+        << "Tab to " << id << ", at " << focused();
   }
   ASSERT_TRUE(key("shift+Tab"));
   EXPECT_TRUE(pumpUntil([&] { return focused() == "next"; })) << "at " << focused();
@@ -137,10 +135,10 @@ TEST_F(PanelKeyboardTest, TabWalksTheControlsWithAVisibleRingAndKeysPressThem) {
     for (int x = 0; x < shot.width(); ++x) {
       const QColor c = shot.pixelColor(x, y);
       ringPixels += std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
-                            std::abs(c.blue() - ring.blue()) <
-                        60
-                    ? 1
-                    : 0;
+                                std::abs(c.blue() - ring.blue()) <
+                            60
+                        ? 1
+                        : 0;
     }
   }
   EXPECT_GT(ringPixels, shot.width()) << "no focus ring drawn";

@@ -10,9 +10,9 @@
 
 // Encodes an RGBA picture row by row with libpng, so tests can make pictures far larger than
 // they would want to hold: `pixel` gives the RGBA colour of each pixel.
-inline platform::Bytes encodePng(std::uint32_t width, std::uint32_t height, bool interlaced,
-                                 const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>&
-                                     pixel) {
+inline platform::Bytes encodePng(
+    std::uint32_t width, std::uint32_t height, bool interlaced,
+    const std::function<std::uint32_t(std::uint32_t, std::uint32_t)>& pixel) {
   platform::Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

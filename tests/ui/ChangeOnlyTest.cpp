@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                ViewChange::Content},
         Setter{"TextColour", [] { return std::make_shared<TextField>(); },
                [](View& v, int round) {
-                 static_cast<TextField&>(v).setTextColor(
-                     round < 2 ? std::optional(Color::gray()) : std::nullopt);
+                 static_cast<TextField&>(v).setTextColor(round < 2 ? std::optional(Color::gray())
+                                                                   : std::nullopt);
                },
                ViewChange::Content},
         Setter{"ButtonTitle", [] { return std::make_shared<Button>(); },

@@ -31,7 +31,6 @@ bool looksLikeJpeg(const std::uint8_t* data, std::size_t size);
 // Each gives 8-bit RGBA fitted within maxWidth x maxHeight (0: no bound), or none when the
 // bytes are corrupt, truncated or too large (then marked so).
 Image::Decoded decodePng(const std::uint8_t* data, std::size_t size, int maxWidth, int maxHeight);
-Image::Decoded decodeJpeg(const std::uint8_t* data, std::size_t size, int maxWidth,
-                          int maxHeight);
+Image::Decoded decodeJpeg(const std::uint8_t* data, std::size_t size, int maxWidth, int maxHeight);
 
 }  // namespace platform

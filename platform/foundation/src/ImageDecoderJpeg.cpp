@@ -163,8 +163,7 @@ bool looksLikeJpeg(const std::uint8_t* data, std::size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-Image::Decoded decodeJpeg(const std::uint8_t* data, std::size_t size, int maxWidth,
-                          int maxHeight) {
+Image::Decoded decodeJpeg(const std::uint8_t* data, std::size_t size, int maxWidth, int maxHeight) {
   JpegDecoder decoder{};
   JpegOutput output;
   output.maxWidth = maxWidth;

@@ -121,8 +121,7 @@ bool looksLikePng(const std::uint8_t* data, std::size_t size) {
   return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-Image::Decoded decodePng(const std::uint8_t* data, std::size_t size, int maxWidth,
-                         int maxHeight) {
+Image::Decoded decodePng(const std::uint8_t* data, std::size_t size, int maxWidth, int maxHeight) {
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
   if (png == nullptr) {

@@ -113,7 +113,8 @@ void ButtonPeer::updateContent() {
   const bool glyph = text.size() <= 4;
   font.setPixelSize(glyph ? qBound(11, qRound(height * 0.5), 28) : 13);
   // The symbol font has only the panel's signs: every other character comes from the theme's.
-  font.setFamilies({QString::fromLatin1(ButtonWidget::symbolFamily), QApplication::font().family()});
+  font.setFamilies(
+      {QString::fromLatin1(ButtonWidget::symbolFamily), QApplication::font().family()});
   if (font != widget_->font()) {
     widget_->setFont(font);
   }

@@ -78,8 +78,8 @@ std::optional<ScreenArea> screenAt(Point point, const std::vector<ScreenArea>& s
 }
 
 double roomBesideItem(Rect item, const std::vector<ScreenArea>& screens) {
-  const auto screen =
-      screenAt({item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0}, screens);
+  const auto screen = screenAt(
+      {item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0}, screens);
   if (!screen) {
     return std::numeric_limits<double>::infinity();
   }
