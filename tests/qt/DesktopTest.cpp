@@ -326,8 +326,12 @@ TEST_F(DesktopTest, ARefreshThatFindsNothingNewCostsTheWidgetsNothing) {
            panel.artwork}) {
     platform::qt::widgetOf(*view)->installEventFilter(&counter);
   }
+  // The status item too, as the shell refreshes it: the same title, then a layer update.
+  statusWindow().installEventFilter(&counter);
   for (int tick = 0; tick < 10; ++tick) {
     refresh();
+    stage_->showTitle("Artist - Title ");
+    stage_->button().updateLayer();
     pumpFor(20ms);
   }
   EXPECT_EQ(counter.events, 0) << "the same values again made the widgets work";
