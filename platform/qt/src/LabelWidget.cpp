@@ -34,6 +34,14 @@ void LabelWidget::resizeEvent(QResizeEvent* event) {
   elide();
 }
 
+void LabelWidget::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  // Another font fits another length of the text.
+  if (event->type() == QEvent::FontChange) {
+    elide();
+  }
+}
+
 void LabelWidget::elide() {
   const QString ellipsis(QChar(0x2026));
   const QString& whole = fullText_.text;
