@@ -1,4 +1,5 @@
-// Decoding time of a typical cover: 600 x 600 pixels, as PNG and as JPEG (quality 90).
+// Decoding time of a typical cover: 600 x 600 pixels, as PNG and as JPEG (quality 90), at
+// full size and scaled while decoding to 260 x 260 (the panel's artwork at 1x).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -83,9 +84,9 @@ platform::Bytes encodeJpeg() {
   return bytes;
 }
 
-void decode(benchmark::State& state, const platform::Bytes& bytes) {
+void decode(benchmark::State& state, const platform::Bytes& bytes, int fit = 0) {
   for (auto _ : state) {
-    auto image = platform::Image::fromData(bytes);
+    auto image = platform::Image::decode(bytes, fit, fit).image;
     if (!image) {
       state.SkipWithError("not decoded");
       break;
@@ -106,7 +107,19 @@ void BM_DecodeJpeg600(benchmark::State& state) {
   decode(state, bytes);
 }
 
+void BM_DecodePng600To260(benchmark::State& state) {
+  static const platform::Bytes bytes = encodePng();
+  decode(state, bytes, 260);
+}
+
+void BM_DecodeJpeg600To260(benchmark::State& state) {
+  static const platform::Bytes bytes = encodeJpeg();
+  decode(state, bytes, 260);
+}
+
 BENCHMARK(BM_DecodePng600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePng600To260)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg600To260)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg600)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,8 @@ packages=(
   mate-indicator-applet ayatana-indicator-application
   gnome-shell gnome-shell-extension-appindicator
   locales
+  # the generator of the panel's symbol font (Melobar/tools/make-symbol-font.py)
+  python3-fonttools
   # packaging checks
   desktop-file-utils appstream dpkg-dev man-db file
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes

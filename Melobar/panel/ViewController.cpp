@@ -77,18 +77,31 @@ void ViewController::updateInfo() {
 
   if (const std::optional<std::string> address = track->artworkUrl();
       address && *address != lastArtworkUrl) {
+    // Downloads still in flight for an earlier address are not wanted any more.
+    *wantedArtworkUrl = *address;
     // An address that is no URL is remembered all the same, so it is not tried on every tick;
     // the picture stays as it is.
     if (const std::optional<Url> url = Url::fromString(*address); url && artworkImageView) {
+      ArtworkDownload download;
+      download.stillWanted = [wanted = wantedArtworkUrl, address = *address] {
+        return *wanted == address;
+      };
+      download.tooLargeImage = defaultImage;
       downloadImage(
           std::static_pointer_cast<platform::ui::ImageView>(artworkImageView->shared_from_this()),
-          *url);
+          *url, std::move(download));
     }
     lastArtworkUrl = *address;
   }
 
-  if (!track->artworkUrl() && artworkImageView != nullptr) {
-    artworkImageView->setImage(defaultImage);
+  if (!track->artworkUrl()) {
+    if (artworkImageView != nullptr) {
+      artworkImageView->setImage(defaultImage);
+    }
+    // Forgotten, so the same artwork after a track without any is loaded again, and a
+    // download still in flight doesn't cover the placeholder.
+    lastArtworkUrl.clear();
+    wantedArtworkUrl->clear();
   }
 
   const auto showText = [](platform::ui::TextField* label, const std::optional<std::string>& text,
@@ -124,7 +137,10 @@ void ViewController::updateButton(PlayerState state) {
   if (playerStateButton == nullptr) {
     return;
   }
-  playerStateButton->setTitle(state == PlayerState::paused ? playGlyph : pauseGlyph);
+  const bool paused = state == PlayerState::paused;
+  playerStateButton->setTitle(paused ? playGlyph : pauseGlyph);
+  // A screen reader hears the action a press takes, as the glyph shows it.
+  playerStateButton->setAccessibilityLabel(paused ? "Play" : "Pause");
 }
 
 void ViewController::goLeft(Object*) {

@@ -78,4 +78,7 @@ class ViewController : public platform::ui::ViewController {
   bool rightTimeIsDuration = true;
   std::shared_ptr<platform::Timer> timer;
   std::shared_ptr<platform::Image> defaultImage;
+  // The address whose picture the artwork view waits for, shared with the downloads in flight:
+  // a picture that arrives for any other is dropped.
+  std::shared_ptr<std::string> wantedArtworkUrl = std::make_shared<std::string>();
 };

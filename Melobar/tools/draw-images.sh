@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the program's pictures with ImageMagick into Melobar/resources/: the status-bar note
-# (18 x 18 and its @2x variant, black on transparent), the previous / next track symbols and
-# the panel's placeholder artwork.
+# (18 x 18 and its @2x variant, black on transparent) and the panel's placeholder artwork. The
+# panel's button signs are glyphs of the symbol font (make-symbol-font.py).
 # The results are committed; run this only to change them.
 set -euo pipefail
 out="$(cd "$(dirname "$0")/../resources" && pwd)"
@@ -16,17 +16,6 @@ convert -size 144x144 xc:none -fill black \
   -draw "polygon 53,30 127,14 127,40 53,56" "$work/note.png"
 convert "$work/note.png" -filter Lanczos -resize 18x18 -strip PNG32:"$out/StatusBarButtonImage.png"
 convert "$work/note.png" -filter Lanczos -resize 36x36 -strip PNG32:"$out/StatusBarButtonImage@2x.png"
-
-# Previous and next track for the panel's buttons (16 x 16 and @2x, black on transparent: the
-# desktop draws them in the theme's text colour): a bar and a triangle pointing away from it.
-convert -size 128x128 xc:none -fill black \
-  -draw "rectangle 18,20 34,108" -draw "polygon 110,20 110,108 38,64" "$work/previous.png"
-convert "$work/previous.png" -flop "$work/next.png"
-for name in previous next; do
-  file=$([[ $name == previous ]] && echo PreviousTrack || echo NextTrack)
-  convert "$work/$name.png" -filter Lanczos -resize 16x16 -strip PNG32:"$out/$file.png"
-  convert "$work/$name.png" -filter Lanczos -resize 32x32 -strip PNG32:"$out/$file@2x.png"
-done
 
 # The same note, grey, on a dark square.
 convert "$work/note.png" -alpha extract -background '#9a9aa2' -alpha shape -resize 112x112 \

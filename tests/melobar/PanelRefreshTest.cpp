@@ -8,7 +8,10 @@
 #include "LoopbackHttpServer.h"
 #include "NotificationRecorder.h"
 #include "PanelTest.h"
+#include "PngWriter.h"
 #include "platform/ui/Color.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -117,6 +120,10 @@ class ArtworkAddressTest : public PanelTest {
     std::ifstream in(std::string(MELOBAR_TEST_FIXTURES) + "/wide-red.png", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  static std::string tallPngBytes() {
+    std::ifstream in(std::string(MELOBAR_TEST_FIXTURES) + "/tall-blue.png", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   void artworkAt(const std::optional<std::string>& address) { answer(artworkCommand, address); }
   // A download in flight holds the view; otherwise only its superview and this count do.
   long viewHolders() { return artwork().shared_from_this().use_count(); }
@@ -144,10 +151,14 @@ TEST_F(ArtworkAddressTest, EachNewAddressIsDownloadedOnce) {
   refresh();
   EXPECT_EQ(artwork().image(), controller->defaultImageForTesting());
 
+  EXPECT_EQ(controller->lastArtworkUrlForTesting(), "") << "the address is forgotten";
+
+  // A after a track without artwork: loaded again, not left on the placeholder.
   artworkAt(server.url("/a.png"));
   refresh();
-  EXPECT_EQ(server.requestCount("/a.png"), 1) << "A still equals the last address loaded";
-  EXPECT_EQ(artwork().image(), controller->defaultImageForTesting());
+  EXPECT_EQ(server.requestCount("/a.png"), 2);
+  ASSERT_NE(artwork().image(), controller->defaultImageForTesting());
+  EXPECT_EQ(artwork().image()->width(), 4);
 
   artworkAt(server.url("/b.png"));
   refresh();
@@ -156,6 +167,49 @@ TEST_F(ArtworkAddressTest, EachNewAddressIsDownloadedOnce) {
   open();
   EXPECT_EQ(server.requestCount("/b.png"), 1) << "reopening loads nothing again";
   EXPECT_EQ(controller->lastArtworkUrlForTesting(), server.url("/b.png"));
+}
+
+// A picture that arrives after the panel has moved on to another address, or to none, is not
+// shown: the quicker later download stays, and so does the placeholder.
+TEST_F(ArtworkAddressTest, APictureForAnAddressNoLongerWantedIsDropped) {
+  server.route("/slow.png", HttpReply{200, {}, pngBytes(), 400ms});
+  server.route("/tall.png", HttpReply{200, {}, tallPngBytes()});
+  artworkAt(server.url("/slow.png"));
+  open();
+  artworkAt(server.url("/tall.png"));
+  refresh();
+  EXPECT_EQ(server.requestCount("/slow.png"), 1);
+  ASSERT_NE(artwork().image(), nullptr);
+  EXPECT_EQ(artwork().image()->width(), 2) << "the slow picture of the earlier address won";
+
+  artworkAt(server.url("/slow.png"));
+  post();
+  artworkAt(std::nullopt);
+  refresh();
+  EXPECT_EQ(server.requestCount("/slow.png"), 2);
+  EXPECT_EQ(artwork().image(), controller->defaultImageForTesting())
+      << "a picture came in over the placeholder of a track without artwork";
+}
+
+// A picture over the decoder's limits shows the placeholder; one that is only big is scaled
+// to what the view shows (twice its points), on the loader's worker.
+TEST_F(ArtworkAddressTest, AHugePictureIsScaledDownAndOneTooLargeShowsThePlaceholder) {
+  const auto plain = [](std::uint32_t, std::uint32_t) { return 0x3060A0FFu; };
+  const platform::Bytes big = encodePng(3000, 1500, false, plain);
+  const platform::Bytes tooLarge = encodePng(8192, 4096, true, plain);  // held whole: too many
+  server.route("/big.png", HttpReply{200, {}, std::string(big.begin(), big.end())});
+  server.route("/huge.png", HttpReply{200, {}, std::string(tooLarge.begin(), tooLarge.end())});
+  artworkAt(server.url("/big.png"));
+  open();
+  ASSERT_TRUE(pumpUntil([&] { return downloadsDone(); }));
+  ASSERT_NE(artwork().image(), nullptr);
+  const double side = artwork().frame().size.width * 2.0;
+  EXPECT_EQ(artwork().image()->width(), static_cast<int>(side));
+  EXPECT_EQ(artwork().image()->height(), static_cast<int>(side / 2.0));
+
+  artworkAt(server.url("/huge.png"));
+  refresh();
+  EXPECT_EQ(artwork().image(), controller->defaultImageForTesting());
 }
 
 TEST_F(ArtworkAddressTest, AnEmptyOrInvalidAddressStartsNoDownloadAndKeepsThePicture) {

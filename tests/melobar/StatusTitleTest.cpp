@@ -89,7 +89,8 @@ TEST_F(StatusTitleTest, RedrawsOnlyWhenArtistTitleOrStateDiffer) {
 
   playerShows("A", "B", PlayerState::paused);
   delegate.updateTitle();
-  EXPECT_GT(contentChanges, afterFirst) << "a change of state alone redraws";
+  // The delegate sets the title again; the button, told the text it shows, tells the bar nothing.
+  EXPECT_EQ(contentChanges, afterFirst) << "the same text again reached the bar";
   EXPECT_EQ(shownTitle(), "A - B ");
   EXPECT_EQ(delegate.lastStateForTesting(), PlayerState::paused);
 

@@ -284,6 +284,94 @@ TEST_F(DesktopTest, PanelShowsThePlayersTextsAsPlainTextInTheirColours) {
   EXPECT_EQ(widgetFor<QPushButton>(stage_->panel().playButton).text(), QStringLiteral("A&&B"));
 }
 
+// Counts what makes a widget lay out or draw again.
+class WorkCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Paint:
+      case QEvent::FontChange:
+      case QEvent::PaletteChange:
+      case QEvent::StyleChange:
+      case QEvent::LayoutRequest:
+      case QEvent::UpdateRequest:
+        ++events;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  int events = 0;
+};
+
+TEST_F(DesktopTest, ARefreshThatFindsNothingNewCostsTheWidgetsNothing) {
+  ASSERT_TRUE(open());
+  StagePanel& panel = stage_->panel();
+  const auto artwork = solidImage(40, 40, 200, 40, 40);
+  const auto refresh = [&] {
+    panel.artistLabel->setStringValue("Nora Vale");
+    panel.artistLabel->setTextColor(std::nullopt);
+    panel.titleLabel->setStringValue("Title");
+    panel.titleLabel->setTextColor(platform::ui::Color::gray());
+    panel.positionSlider->setDoubleValue(37.0);
+    panel.playButton->setTitle("\U0001F062\U0001F062");
+    panel.artwork->setImage(artwork);
+  };
+  refresh();
+  pumpFor(100ms);
+  WorkCounter counter;
+  for (platform::ui::View* view : std::initializer_list<platform::ui::View*>{
+           panel.artistLabel, panel.titleLabel, panel.positionSlider, panel.playButton,
+           panel.artwork}) {
+    platform::qt::widgetOf(*view)->installEventFilter(&counter);
+  }
+  // The status item too, as the shell refreshes it: the same title, then a layer update.
+  statusWindow().installEventFilter(&counter);
+  for (int tick = 0; tick < 10; ++tick) {
+    refresh();
+    stage_->showTitle("Artist - Title ");
+    stage_->button().updateLayer();
+    pumpFor(20ms);
+  }
+  EXPECT_EQ(counter.events, 0) << "the same values again made the widgets work";
+  panel.titleLabel->setStringValue("Harbour Lights");
+  pumpFor(100ms);
+  EXPECT_GT(counter.events, 0) << "a real change drew nothing";
+}
+
+TEST_F(DesktopTest, HostileTextsAreLaidOutFromABoundedPrefix) {
+  ASSERT_TRUE(open());
+  auto* title = stage_->panel().titleLabel;
+  auto& widget = widgetFor<platform::qt::LabelWidget>(title);
+  struct Row {
+    const char* name;
+    std::string text;
+  } rows[] = {{"TenMegabytes", std::string(10 * 1024 * 1024, 'w')},
+              {"CombiningMarks", "a" +
+                                     [] {
+                                       std::string marks;
+                                       for (int i = 0; i < 10000; ++i) {
+                                         marks += "\u0301";  // COMBINING ACUTE ACCENT, 2 bytes each
+                                       }
+                                       return marks;
+                                     }()},
+              {"MultibyteAtTheCut", std::string(2047, 'w') + "\u00e9" + std::string(5000, 'w')}};
+  for (const Row& row : rows) {
+    title->setStringValue(row.text);
+    const auto limit = static_cast<qsizetype>(platform::qt::LabelWidget::shownBytes);
+    EXPECT_LE(widget.fullText().size(), limit) << row.name;
+    EXPECT_TRUE(widget.text().endsWith(QChar(0x2026))) << row.name << ": not marked as cut";
+    QTextDocument tip;
+    tip.setHtml(widget.toolTip());
+    const QString plain = tip.toPlainText();
+    EXPECT_LE(plain.size(), limit + 1) << row.name;
+    EXPECT_TRUE(plain.endsWith(QChar(0x2026))) << row.name;
+    EXPECT_FALSE(plain.contains(QChar::ReplacementCharacter)) << row.name << ": a character cut";
+    EXPECT_EQ(title->stringValue(), row.text) << "the model keeps the whole text";
+  }
+}
+
 TEST_F(DesktopTest, PanelFollowsTheThemeFromLightToDark) {
   ASSERT_TRUE(open());
   auto* artist = stage_->panel().artistLabel;

@@ -481,6 +481,136 @@ def scenario_own_window_clicks(desktop):
     except subprocess.TimeoutExpired:
         status = None
     check(status == 0, "\"Quit\" left the program with status %r" % status)
+def scenario_escape_closes_panel(desktop):
+    """A panel opened by a click takes the keyboard: Escape closes it."""
+    item = start_melobar(desktop, "--demo")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    desktop.xdotool("key", "Escape")
+    check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "Escape left the panel open")
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far."""
+    with open("/proc/%d/stat" % pid) as stat_file:
+        fields = stat_file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_resident_mib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return None
+
+
+def start_fake_player(desktop, metadata, status="Playing"):
+    """A private session bus with the tests' fake MPRIS player on it, showing `metadata`."""
+    import dbus
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    address = bus.stdout.readline().strip()
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    player = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support",
+                                                             "fake_mpris_player.py"), "fake"],
+                           stdout=subprocess.PIPE, text=True)
+    check(player.stdout.readline().strip() == "ready", "the fake player didn't start")
+    connection = dbus.bus.BusConnection(address)
+    control = dbus.Interface(connection.get_object("org.mpris.MediaPlayer2.fake",
+                                                   "/org/mpris/MediaPlayer2"),
+                             "org.melobar.FakePlayer")
+    control.SetMetadata(dbus.Dictionary(metadata, signature="sv"), True, timeout=60)
+    control.SetProperty("PlaybackStatus", dbus.String(status), True)
+    return connection
+
+
+def scenario_hostile_title(desktop):
+    """A 10 MB title with the panel open: the panel stays open and the program ends within
+    2 s of SIGTERM; it prints the CPU it took in 10 s."""
+    import dbus
+    start_fake_player(desktop, {
+        "mpris:trackid": dbus.ObjectPath("/t/1"),
+        "xesam:artist": dbus.Array(["Nora Vale"], signature="s"),
+        "xesam:title": dbus.String("Harbour Lights " * (10 * 1024 * 1024 // 15)),
+        "mpris:length": dbus.Int64(200 * 1000 * 1000)})
+    program = desktop.start_program("--player", "fake")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    time.sleep(1.0)
+    before = cpu_seconds(program.pid)
+    if os.environ.get("MELOBAR_PERF"):
+        subprocess.run(["perf", "record", "-g", "-o", os.environ["MELOBAR_PERF"], "-p",
+                        str(program.pid), "--", "sleep", "10"], capture_output=True)
+    else:
+        time.sleep(10.0)
+    spent = cpu_seconds(program.pid) - before
+    # The figure is bench/hostile_title.sh's to judge, not the test's.
+    print("hostile title: %.2f s of CPU in 10 s with the panel open" % spent, file=sys.stderr)
+    check(desktop.window(PANEL_TITLE) is not None, "the panel closed by itself")
+    started = time.monotonic()
+    program.terminate()
+    try:
+        program.wait(2.0)
+    except subprocess.TimeoutExpired:
+        pass
+    ended = time.monotonic() - started
+    print("hostile title: ended %.2f s after SIGTERM" % ended, file=sys.stderr)
+    check(program.poll() is not None, "still running 2 s after SIGTERM")
+
+
+def write_quadrant_png(path, side):
+    """An RGB PNG of side x side in four colours, written row by row."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    half = side // 2
+    top = b"\x00" + b"\xc0\x30\x30" * half + b"\x30\xc0\x30" * (side - half)
+    bottom = b"\x00" + b"\x30\x30\xc0" * half + b"\xc0\xc0\x30" * (side - half)
+    compressor = zlib.compressobj(6)
+    data = []
+    for y in range(side):
+        data.append(compressor.compress(top if y < half else bottom))
+    data.append(compressor.flush())
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", b"".join(data)))
+        out.write(chunk(b"IEND", b""))
+
+
+def scenario_huge_artwork(desktop):
+    """An 8192 x 8192 PNG as artwork: shown, and the program's peak resident size stays under
+    200 MiB."""
+    import dbus
+    cover = os.path.join(desktop.folder, "huge.png")
+    write_quadrant_png(cover, 8192)
+    start_fake_player(desktop, {
+        "mpris:trackid": dbus.ObjectPath("/t/1"),
+        "xesam:artist": dbus.Array(["Nora Vale"], signature="s"),
+        "xesam:title": dbus.String("Harbour Lights"),
+        "mpris:artUrl": dbus.String("file://" + cover),
+        "mpris:length": dbus.Int64(200 * 1000 * 1000)})
+    program = desktop.start_program("--player", "fake")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    # The four colours of the picture on the screen, not the placeholder.
+    artwork = inside(panel, ARTWORK)
+    check(wait_for(lambda: stat(desktop.shot("huge"), artwork, "standard_deviation") > 0.15,
+                   limit=20.0), "the huge artwork never showed")
+    peak = peak_resident_mib(program.pid)
+    print("huge artwork: peak resident size %.1f MiB" % peak, file=sys.stderr)
+    check(peak is not None and peak <= 200.0, "peak resident size %.1f MiB" % peak)
 
 
 def standin_player(desktop, artist, title):
@@ -534,7 +664,31 @@ def scenario_long_titles(desktop):
               "a 6 MB title: the panel after %.1f s" % (time.monotonic() - started))
 
 
+def scenario_scale_two(desktop):
+    """At QT_SCALE_FACTOR=2 on 1280 x 800 the panel stays on the screen and clear of the item:
+    its artwork gives up height, its buttons stay on it."""
+    desktop.env["QT_SCALE_FACTOR"] = "2"
+    item = start_melobar(desktop, "--demo")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    x, y, w, h = item
+    px, py, pw, ph = panel
+    check(px >= 0 and py >= 0 and px + pw <= SCREEN[0] and py + ph <= SCREEN[1],
+          "panel %r off the 1280 x 800 screen" % (panel,))
+    check(py >= y + h, "panel %r over the item %r" % (panel, item))
+    check(pw == 600 and ph < 840, "panel %dx%d: not 300 points wide, or the artwork kept" % (pw, ph))
+    # The play button: drawn near the bottom of the panel, on the screen.
+    shot = desktop.shot("scale2")
+    bottom = (px + pw // 2 - 60, py + ph - 90, 120, 80)
+    check(stat(shot, bottom, "standard_deviation") > 0.03, "no buttons at the panel's bottom")
+
+
 SCENARIOS = {
+    "scale_two": scenario_scale_two,
+    "escape_closes_panel": scenario_escape_closes_panel,
+    "hostile_title": scenario_hostile_title,
+    "huge_artwork": scenario_huge_artwork,
     "demo_text_and_panel": scenario_demo_text_and_panel,
     "icon_without_track": scenario_icon_without_track,
     "press_elsewhere": scenario_press_elsewhere,

@@ -48,17 +48,21 @@ Image::Image(int width, int height, std::vector<std::uint8_t> rgba, double scale
       scale_(scale) {}
 
 std::shared_ptr<Image> Image::fromData(const Bytes& data) {
+  return decode(data, 0, 0).image;
+}
+
+Image::Decoded Image::decode(const Bytes& data, int maxWidth, int maxHeight) {
   try {
     if (looksLikePng(data.data(), data.size())) {
-      return decodePng(data.data(), data.size());
+      return decodePng(data.data(), data.size(), maxWidth, maxHeight);
     }
     if (looksLikeJpeg(data.data(), data.size())) {
-      return decodeJpeg(data.data(), data.size());
+      return decodeJpeg(data.data(), data.size(), maxWidth, maxHeight);
     }
   } catch (const std::bad_alloc&) {
     // Out of memory for one picture is "no picture", not the end of the program.
   }
-  return nullptr;
+  return {};
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {

@@ -7,10 +7,11 @@
 // clang-format on
 
 #include <csetjmp>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "ImageDecoder.h"
+#include "RowScaler.h"
 
 namespace platform {
 
@@ -18,8 +19,9 @@ namespace {
 
 // Real pictures have a dozen scans at most; thousands of tiny ones only burn time.
 constexpr int kMaxScans = 100;
-// libjpeg's own working memory (whole-image coefficients for progressive files).
-constexpr long kMaxDecoderMemory = 256L * 1024L * 1024L;
+// libjpeg's own working memory (whole-image coefficients for progressive files): enough for
+// a progressive 4000 x 4000 picture, and well inside what the program may take for one cover.
+constexpr long kMaxDecoderMemory = 96L * 1024L * 1024L;
 
 struct JpegErrorManager {
   jpeg_error_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
@@ -35,27 +37,37 @@ struct JpegDecoder {
 };
 
 // The output, also outside the setjmp frame; allocation failure is an answer, not a throw.
-class PixelBuffer {
- public:
-  std::uint8_t* allocate(JDIMENSION width, JDIMENSION height) noexcept {
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
+struct JpegOutput {
+  int maxWidth = 0;
+  int maxHeight = 0;
+  bool tooLarge = false;
+  std::unique_ptr<RowScaler> scaler;
+
+  bool prepare(JDIMENSION width, JDIMENSION height, PixelSize fitted) noexcept {
+    if (!withinHeldPixels(fitted.width, fitted.height)) {
+      tooLarge = true;
+      return false;
+    }
     try {
-      pixels_.resize(static_cast<std::size_t>(width) * height * 4);
-      return pixels_.data();
+      scaler = std::make_unique<RowScaler>(width, height, fitted.width, fitted.height);
     } catch (const std::bad_alloc&) {
-      return nullptr;
+      return false;
+    }
+    return scaler->allocate();
+  }
+};
+
+// libjpeg decodes at M/8 of the size for M from 1 to 8 at a fraction of the work: the
+// smallest that is still no smaller than the size wanted, the rest is left to the scaler.
+unsigned scaleEighths(const jpeg_decompress_struct& info, PixelSize wanted) {
+  for (unsigned eighths = 1; eighths < 8; ++eighths) {
+    const auto scaled = [eighths](JDIMENSION side) { return (side * eighths + 7) / 8; };
+    if (scaled(info.image_width) >= wanted.width && scaled(info.image_height) >= wanted.height) {
+      return eighths;
     }
   }
-  std::shared_ptr<Image> toImage() {
-    return std::make_shared<Image>(width_, height_, std::move(pixels_));
-  }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<std::uint8_t> pixels_;
-};
+  return 8;
+}
 
 [[noreturn]] void failDecoding(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
@@ -90,7 +102,7 @@ void cmykToRgba(const JSAMPLE* cmyk, std::uint8_t* rgba, JDIMENSION width, bool 
 }
 
 bool decodeInto(JpegDecoder* decoder, const std::uint8_t* data, std::size_t size,
-                PixelBuffer* output) {
+                JpegOutput* output) {
   j_decompress_ptr info = &decoder->info;
   info->err = jpeg_std_error(&decoder->errors.base);
   decoder->errors.base.error_exit = failDecoding;
@@ -106,34 +118,39 @@ bool decodeInto(JpegDecoder* decoder, const std::uint8_t* data, std::size_t size
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
   jpeg_read_header(info, TRUE);
   if (!withinImageLimits(info->image_width, info->image_height)) {
+    output->tooLarge = true;
     jpeg_destroy_decompress(info);
     return false;
   }
   const bool isCmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  const PixelSize wanted =
+      fittedSize(info->image_width, info->image_height, output->maxWidth, output->maxHeight);
+  info->scale_num = scaleEighths(*info, wanted);
+  info->scale_denom = 8;
   jpeg_start_decompress(info);
-
-  const std::size_t stride = static_cast<std::size_t>(info->output_width) * 4;
-  std::uint8_t* const pixels = output->allocate(info->output_width, info->output_height);
-  if (pixels == nullptr) {
+  const PixelSize fitted =
+      fittedSize(info->output_width, info->output_height, static_cast<int>(wanted.width),
+                 static_cast<int>(wanted.height));
+  if (!output->prepare(info->output_width, info->output_height, fitted)) {
     jpeg_destroy_decompress(info);
     return false;
   }
-  // libjpeg's pool frees the CMYK row with the decompressor.
-  JSAMPARRAY cmykRow =
-      isCmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                          static_cast<JDIMENSION>(stride), 1)
-             : nullptr;
+  // One row at a time, from libjpeg's pool, which frees it with the decompressor.
+  const JDIMENSION stride = info->output_width * 4;
+  JSAMPARRAY rows = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                               stride, isCmyk ? 2 : 1);
   while (info->output_scanline < info->output_height) {
-    std::uint8_t* const target = pixels + stride * info->output_scanline;
-    JSAMPROW row = isCmyk ? cmykRow[0] : target;
+    JSAMPROW row = rows[0];
     if (jpeg_read_scanlines(info, &row, 1) != 1) {
       jpeg_destroy_decompress(info);
       return false;
     }
     if (isCmyk) {
-      cmykToRgba(row, target, info->output_width, info->saw_Adobe_marker != FALSE);
+      cmykToRgba(row, rows[1], info->output_width, info->saw_Adobe_marker != FALSE);
+      row = rows[1];
     }
+    output->scaler->addRow(row);
   }
   jpeg_finish_decompress(info);
   jpeg_destroy_decompress(info);
@@ -146,13 +163,15 @@ bool looksLikeJpeg(const std::uint8_t* data, std::size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-std::shared_ptr<Image> decodeJpeg(const std::uint8_t* data, std::size_t size) {
+Image::Decoded decodeJpeg(const std::uint8_t* data, std::size_t size, int maxWidth, int maxHeight) {
   JpegDecoder decoder{};
-  PixelBuffer output;
+  JpegOutput output;
+  output.maxWidth = maxWidth;
+  output.maxHeight = maxHeight;
   if (!decodeInto(&decoder, data, size, &output)) {
-    return nullptr;
+    return {nullptr, output.tooLarge};
   }
-  return output.toImage();
+  return {output.scaler->finish(), false};
 }
 
 }  // namespace platform

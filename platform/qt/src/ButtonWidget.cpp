@@ -1,9 +1,15 @@
 #include "ButtonWidget.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGraphicsEffect>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 
+#include "FocusRing.h"
 #include "ImageConversion.h"
+#include "platform/Resources.h"
 
 namespace platform::qt {
 
@@ -16,9 +22,19 @@ QString withoutMnemonics(const std::string& title) {
 
 }  // namespace
 
+void loadSymbolFont() {
+  static const bool loaded = [] {
+    const auto path = platform::resourcePath("MelobarSymbols.ttf");
+    return path && QFontDatabase::addApplicationFont(QString::fromStdString(path->string())) >= 0;
+  }();
+  (void)loaded;
+}
+
 ButtonWidget::ButtonWidget(platform::ui::Button& button, QWidget* parent) : QPushButton(parent) {
+  loadSymbolFont();
   setFlat(true);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the button; a click doesn't move the keyboard to it.
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral(
       "QPushButton { border: none; border-radius: 8px; padding: 0px; background: transparent;"
@@ -43,6 +59,36 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
     applyTemplateImage();
   }
   QPushButton::paintEvent(event);
+  if (hasFocus()) {
+    paintFocusRing(*this);
+  }
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+  // Space is the push button's own; Return and Enter press it too, as in a dialog.
+  if (isPressKey(*event) && event->key() != Qt::Key_Space) {
+    if (!event->isAutoRepeat()) {
+      click();
+    }
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+// A hover button is transparent until the pointer is over it; the keyboard on it shows it too,
+// or its focus ring would be invisible.
+void ButtonWidget::focusInEvent(QFocusEvent* event) {
+  if (QGraphicsEffect* effect = graphicsEffect()) {
+    effect->setEnabled(false);
+  }
+  QPushButton::focusInEvent(event);
+}
+
+void ButtonWidget::focusOutEvent(QFocusEvent* event) {
+  if (QGraphicsEffect* effect = graphicsEffect()) {
+    effect->setEnabled(true);
+  }
+  QPushButton::focusOutEvent(event);
 }
 
 void ButtonWidget::applyTemplateImage() {
@@ -66,17 +112,36 @@ void ButtonPeer::updateContent() {
   const double height = button_.frame().size.height;
   const bool glyph = text.size() <= 4;
   font.setPixelSize(glyph ? qBound(11, qRound(height * 0.5), 28) : 13);
-  widget_->setFont(font);
-  widget_->setText(text);
-  if (const auto& image = button_.image()) {
-    const Image& variant = variantFor(*image, widget_->devicePixelRatioF());
+  // The symbol font has only the panel's signs: every other character comes from the theme's.
+  font.setFamilies(
+      {QString::fromLatin1(ButtonWidget::symbolFamily), QApplication::font().family()});
+  if (font != widget_->font()) {
+    widget_->setFont(font);
+  }
+  if (text != widget_->text()) {
+    widget_->setText(text);
+  }
+  updateImage();
+  widget_->setEnabled(button_.isEnabled());
+}
+
+void ButtonPeer::updateImage() {
+  const std::shared_ptr<Image>& image = button_.image();
+  const double ratio = widget_->devicePixelRatioF();
+  if (imageApplied_ && image == appliedImage_ && ratio == appliedRatio_) {
+    return;
+  }
+  imageApplied_ = true;
+  appliedImage_ = image;
+  appliedRatio_ = ratio;
+  if (image) {
+    const Image& variant = variantFor(*image, ratio);
     QImage picture = toQImage(variant);
     picture.setDevicePixelRatio(variant.scale() > 0.0 ? variant.scale() : 1.0);
     widget_->setTemplateImage(picture, pointSize(*image).toSize());
   } else {
     widget_->setTemplateImage(QImage(), QSize());
   }
-  widget_->setEnabled(button_.isEnabled());
 }
 
 }  // namespace platform::qt

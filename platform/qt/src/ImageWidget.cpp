@@ -52,9 +52,16 @@ ImageViewPeer::ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget)
     : WidgetPeer(view, widget), view_(view), widget_(widget) {}
 
 void ImageViewPeer::updateContent() {
+  // The pixels are copied and drawn again only for another picture (or another screen).
   const auto& image = view_.image();
-  widget_->setPicture(image ? toQImage(variantFor(*image, widget_->devicePixelRatioF()))
-                            : QImage());
+  const double ratio = widget_->devicePixelRatioF();
+  if (applied_ && image == appliedImage_ && ratio == appliedRatio_) {
+    return;
+  }
+  applied_ = true;
+  appliedImage_ = image;
+  appliedRatio_ = ratio;
+  widget_->setPicture(image ? toQImage(variantFor(*image, ratio)) : QImage());
 }
 
 }  // namespace platform::qt

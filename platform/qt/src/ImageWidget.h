@@ -35,6 +35,9 @@ class ImageViewPeer final : public WidgetPeer {
   void updateContent() override;
   platform::ui::ImageView& view_;
   ImageWidget* widget_;
+  bool applied_ = false;
+  std::shared_ptr<Image> appliedImage_;
+  double appliedRatio_ = 0.0;
 };
 
 }  // namespace platform::qt

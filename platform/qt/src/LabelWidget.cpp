@@ -1,7 +1,9 @@
 #include "LabelWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "FocusRing.h"
 #include "platform/ui/Event.h"
 
 namespace platform::qt {
@@ -11,11 +13,20 @@ LabelWidget::LabelWidget(platform::ui::TextField& field, QWidget* parent)
   // Texts come from the player: never rich text, whatever they look like.
   setTextFormat(Qt::PlainText);
   setTextInteractionFlags(Qt::NoTextInteraction);
+  setFocusPolicy(Qt::NoFocus);
 }
 
-void LabelWidget::setFullText(const QString& text) {
+void LabelWidget::setFullText(const DisplayText& text) {
+  if (text.cut == fullText_.cut && text.text == fullText_.text) {
+    return;
+  }
   fullText_ = text;
   elide();
+}
+
+void LabelWidget::setActionable(bool actionable) {
+  setFocusPolicy(actionable ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(actionable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void LabelWidget::resizeEvent(QResizeEvent* event) {
@@ -23,12 +34,41 @@ void LabelWidget::resizeEvent(QResizeEvent* event) {
   elide();
 }
 
+void LabelWidget::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  // Another font fits another length of the text.
+  if (event->type() == QEvent::FontChange) {
+    elide();
+  }
+}
+
 void LabelWidget::elide() {
-  const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, width());
+  const QString ellipsis(QChar(0x2026));
+  const QString& whole = fullText_.text;
+  QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, width());
+  if (fullText_.cut && shown == whole) {
+    shown = fontMetrics().elidedText(whole + ellipsis, Qt::ElideRight, width());
+  }
   setText(shown);
+  // A screen reader reads the text, not its elided form.
+  if (field_.accessibilityLabel().empty()) {
+    setAccessibleName(fullText_.cut ? whole + ellipsis : whole);
+  }
   // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
-  setToolTip(shown == fullText_ ? QString()
-                                : QStringLiteral("<qt>%1</qt>").arg(fullText_.toHtmlEscaped()));
+  if (shown == whole) {
+    setToolTip(QString());
+  } else {
+    setToolTip(QStringLiteral("<qt>%1%2</qt>")
+                   .arg(whole.toHtmlEscaped(), fullText_.cut ? ellipsis : QString()));
+  }
+}
+
+void LabelWidget::press() {
+  const auto frame = field_.frameInWindow();
+  const platform::ui::Point location{frame.minX() + frame.size.width / 2.0,
+                                     frame.minY() + frame.size.height / 2.0};
+  field_.mouseDown(
+      platform::ui::Event(platform::ui::EventType::LeftMouseDown, location, field_.window()));
 }
 
 void LabelWidget::mousePressEvent(QMouseEvent* event) {
@@ -43,37 +83,72 @@ void LabelWidget::mousePressEvent(QMouseEvent* event) {
       platform::ui::Event(platform::ui::EventType::LeftMouseDown, location, field_.window()));
 }
 
+void LabelWidget::keyPressEvent(QKeyEvent* event) {
+  if (isPressKey(*event) && focusPolicy() != Qt::NoFocus) {
+    press();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (hasFocus()) {
+    paintFocusRing(*this);
+  }
+}
+
 LabelPeer::LabelPeer(platform::ui::TextField& field, LabelWidget* widget)
     : WidgetPeer(field, widget), field_(field), widget_(widget) {}
 
 void LabelPeer::updateContent() {
+  // Each property only when it differs from what the widget has: a font or palette set again
+  // unchanged still makes Qt lay the label out anew.
   QFont font = widget_->font();
   font.setPixelSize(qMax(1, qRound(field_.fontSize())));
   font.setBold(field_.isBold());
-  widget_->setFont(font);
+  if (font != widget_->font()) {
+    widget_->setFont(font);
+  }
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
   switch (field_.alignment()) {
     case platform::ui::TextAlignment::Left:
-      widget_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       break;
     case platform::ui::TextAlignment::Center:
-      widget_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+      alignment = Qt::AlignHCenter | Qt::AlignVCenter;
       break;
     case platform::ui::TextAlignment::Right:
-      widget_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      alignment = Qt::AlignRight | Qt::AlignVCenter;
       break;
   }
+  if (alignment != widget_->alignment()) {
+    widget_->setAlignment(alignment);
+  }
+  updateColor();
+  const bool actionable = !field_.action().empty();
+  if (actionable != (widget_->focusPolicy() != Qt::NoFocus)) {
+    widget_->setActionable(actionable);
+  }
+  widget_->setFullText(displayPrefix(field_.stringValue(), LabelWidget::shownBytes));
+}
+
+void LabelPeer::updateColor() {
+  const auto& color = field_.textColor();
+  if (colorApplied_ && color == appliedColor_) {
+    return;
+  }
+  colorApplied_ = true;
+  appliedColor_ = color;
   // Only the colour the model sets is the label's own; every other role, and the text colour
   // when the model sets none, comes from the theme, and follows it when it changes.
   QPalette palette;
-  if (const auto& color = field_.textColor()) {
+  if (color) {
     palette.setColor(
         QPalette::WindowText,
         QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),
                          static_cast<float>(color->blue), static_cast<float>(color->alpha)));
   }
   widget_->setPalette(palette);
-  widget_->setCursor(field_.action().empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  widget_->setFullText(QString::fromStdString(field_.stringValue()));
 }
 
 }  // namespace platform::qt

@@ -77,6 +77,16 @@ std::optional<ScreenArea> screenAt(Point point, const std::vector<ScreenArea>& s
   return nearest;
 }
 
+double roomBesideItem(Rect item, const std::vector<ScreenArea>& screens) {
+  const auto screen = screenAt(
+      {item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0}, screens);
+  if (!screen) {
+    return std::numeric_limits<double>::infinity();
+  }
+  const Rect area = usableArea(*screen);
+  return std::max(area.maxY() - item.maxY(), item.minY() - area.minY()) - itemGap;
+}
+
 Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>& screens) {
   const Point itemCentre{item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0};
   const auto screen = screenAt(itemCentre, screens);

@@ -40,6 +40,9 @@ std::optional<ScreenArea> screenAt(platform::ui::Point point,
 // inside the work area of the item's screen, under the item on a top bar and above it on a
 // bottom bar (beside it for a side bar), never over it. A panel too large for any side of
 // the item is kept on the work area first.
+// The tallest panel that fits under or over the item within its screen's work area.
+double roomBesideItem(platform::ui::Rect item, const std::vector<ScreenArea>& screens);
+
 platform::ui::Rect placePanel(platform::ui::Rect item, platform::ui::Rect anchor,
                               platform::ui::Size size, const std::vector<ScreenArea>& screens);
 

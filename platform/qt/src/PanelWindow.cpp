@@ -1,6 +1,7 @@
 #include "PanelWindow.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +20,8 @@ PanelWindow::PanelWindow(platform::ui::Popover& popover, std::function<void()> o
       pointer_(*this, popover.window()) {
   setWindowTitle(QString::fromLatin1(windowTitle));
   setAutoFillBackground(false);
+  // The window itself holds the keyboard first, so no control shows a focus ring until Tab.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 PanelWindow::~PanelWindow() = default;
@@ -36,6 +39,7 @@ void PanelWindow::present() {
   show();
   raise();
   activateWindow();
+  setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PanelWindow::followModelFrame() {
@@ -51,6 +55,22 @@ bool PanelWindow::event(QEvent* event) {
     QTimer::singleShot(0, this, [this] { onDeactivated_(); });
   }
   return QWidget::event(event);
+}
+
+platform::ui::Size PanelWindow::fitContent(double room) {
+  const auto& content = popover_.window().contentView();
+  if (!content) {
+    return popover_.window().frame().size;
+  }
+  return fit_.fit(*content, room);
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    popover_.performClose(nullptr);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void PanelWindow::paintEvent(QPaintEvent*) {

@@ -274,6 +274,11 @@ void QtUiBackend::placeUnderAnchor(Popover& popover) const {
       item = frame;
     }
   }
+  // On a short screen (or a large scale) the panel gives up artwork before it would cover
+  // the item or leave the work area.
+  if (PanelWindow* panel = panelOf(popover)) {
+    size = panel->fitContent(roomBesideItem(item, screens()));
+  }
   popover.window().setFrame(placePanel(item, anchor, size, screens()));
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FocusRing.h"
+
 namespace platform::qt {
 
 namespace {
@@ -32,7 +34,8 @@ SliderWidget::SliderWidget(platform::ui::Slider& slider, QWidget* parent)
   // A wheel notch moves one percent, a page ten.
   setSingleStep(steps / 100);
   setPageStep(steps / 10);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; Left and Right then seek a percent, as a short drag would.
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   connect(this, &QSlider::sliderPressed, this, [this] { slider_.beginTracking(); });
   connect(this, &QSlider::sliderReleased, this, [this] {
@@ -50,6 +53,13 @@ SliderWidget::SliderWidget(platform::ui::Slider& slider, QWidget* parent)
 }
 
 SliderWidget::~SliderWidget() = default;
+
+void SliderWidget::paintEvent(QPaintEvent* event) {
+  QSlider::paintEvent(event);
+  if (hasFocus()) {
+    paintFocusRing(*this);
+  }
+}
 
 double SliderWidget::modelValueAt(int position) const {
   const double span = slider_.maxValue() - slider_.minValue();

@@ -21,6 +21,9 @@ class SliderWidget final : public QSlider {
   void showValue(double value);
   double modelValueAt(int position) const;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   platform::ui::Slider& slider_;
 };

@@ -11,6 +11,8 @@ void StatusButtonPeer::viewChanged(platform::ui::View&, platform::ui::ViewChange
   }
   if (change == platform::ui::ViewChange::Frame) {
     presenter->frameChanged();
+  } else if (change == platform::ui::ViewChange::Layer) {
+    // Every real change has been drawn as it came; the shell asks on each refresh regardless.
   } else {
     presenter->contentChanged();
   }

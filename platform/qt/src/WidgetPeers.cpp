@@ -36,6 +36,7 @@ void WidgetPeer::syncAll() {
   updateFrame();
   updateAlpha();
   widget->setVisible(!view_.isHidden());
+  updateAccessibleName();
   updateContent();
 }
 
@@ -58,6 +59,7 @@ void WidgetPeer::viewChanged(View&, ViewChange change) {
       updateSubviews();
       break;
     case ViewChange::Content:
+      updateAccessibleName();
       updateContent();
       break;
     case ViewChange::Layer:
@@ -85,6 +87,19 @@ void WidgetPeer::updateAlpha() {
     widget_->setGraphicsEffect(effect);
   }
   effect->setOpacity(alpha < 0.0 ? 0.0 : alpha);
+  // A control with the keyboard shows itself, or its focus ring would be invisible.
+  effect->setEnabled(!widget_->hasFocus());
+}
+
+void WidgetPeer::updateAccessibleName() {
+  const std::string& label = view_.accessibilityLabel();
+  if (label.empty()) {
+    return;  // the widget's own reading (a label's text)
+  }
+  const QString name = QString::fromStdString(label);
+  if (name != widget_->accessibleName()) {
+    widget_->setAccessibleName(name);
+  }
 }
 
 void WidgetPeer::updateSubviews() {

@@ -29,6 +29,7 @@ class WidgetPeer : public platform::ui::ViewPeer {
   void updateFrame();
   void updateAlpha();
   void updateSubviews();
+  void updateAccessibleName();
 
   platform::ui::View& view_;
   QPointer<QWidget> widget_;

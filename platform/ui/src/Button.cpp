@@ -16,11 +16,17 @@ Button::Button(const Coder& coder) : Control(coder) {
 Button::~Button() = default;
 
 void Button::setTitle(std::string title) {
+  if (title == title_) {
+    return;
+  }
   title_ = std::move(title);
   notify(ViewChange::Content);
 }
 
 void Button::setImage(std::shared_ptr<Image> image) {
+  if (image == image_) {
+    return;
+  }
   image_ = std::move(image);
   notify(ViewChange::Content);
 }

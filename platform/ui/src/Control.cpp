@@ -16,6 +16,9 @@ Control::Control(const Coder& coder) : View(coder) {
 Control::~Control() = default;
 
 void Control::setEnabled(bool enabled) {
+  if (enabled == enabled_) {
+    return;
+  }
   enabled_ = enabled;
   notify(ViewChange::Content);
 }

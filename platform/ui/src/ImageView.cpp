@@ -15,6 +15,9 @@ ImageView::ImageView(const Coder& coder) : View(coder) {
 ImageView::~ImageView() = default;
 
 void ImageView::setImage(std::shared_ptr<Image> image) {
+  if (image == image_) {
+    return;
+  }
   image_ = std::move(image);
   notify(ViewChange::Content);
 }

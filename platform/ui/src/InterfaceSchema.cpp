@@ -41,7 +41,7 @@ constexpr std::array commonRules{
     AttributeRule{"id", ValueForm::Name},     AttributeRule{"class", ValueForm::Name},
     AttributeRule{"parent", ValueForm::Name}, AttributeRule{"outlet", ValueForm::Name},
     AttributeRule{"frame", ValueForm::Frame}, AttributeRule{"alpha", ValueForm::Unit},
-    AttributeRule{"hidden", ValueForm::Flag},
+    AttributeRule{"hidden", ValueForm::Flag}, AttributeRule{"accessibilityLabel", ValueForm::Text},
 };
 constexpr std::array controlRules{
     AttributeRule{"action", ValueForm::Message},

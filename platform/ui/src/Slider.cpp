@@ -54,7 +54,11 @@ void Slider::mouseDown(const Event& event) {
 
 void Slider::store(double value) {
   // NaN compares false everywhere and would slip through clamp; it means "no position".
-  value_ = value == value ? std::clamp(value, min_, max_) : min_;
+  const double stored = value == value ? std::clamp(value, min_, max_) : min_;
+  if (stored == value_) {
+    return;
+  }
+  value_ = stored;
   notify(ViewChange::Content);
 }
 

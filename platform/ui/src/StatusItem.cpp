@@ -8,11 +8,18 @@ StatusBarButton::StatusBarButton(StatusItem& item) : item_(item) {}
 StatusBarButton::~StatusBarButton() = default;
 
 void StatusBarButton::setTitle(std::string title) {
+  // The same text again changes nothing on the bar: no new width, no repaint.
+  if (title == this->title()) {
+    return;
+  }
   Button::setTitle(std::move(title));
   item_.contentChanged();
 }
 
 void StatusBarButton::setImage(std::shared_ptr<Image> image) {
+  if (image == this->image()) {
+    return;
+  }
   Button::setImage(std::move(image));
   item_.contentChanged();
 }

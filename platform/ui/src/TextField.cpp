@@ -49,11 +49,17 @@ TextField::TextField(const Coder& coder) : Control(coder) {
 TextField::~TextField() = default;
 
 void TextField::setStringValue(std::string value) {
+  if (value == stringValue_) {
+    return;
+  }
   stringValue_ = std::move(value);
   notify(ViewChange::Content);
 }
 
 void TextField::setTextColor(std::optional<Color> color) {
+  if (color == textColor_) {
+    return;
+  }
   textColor_ = color;
   notify(ViewChange::Content);
 }

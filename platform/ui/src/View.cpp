@@ -14,6 +14,7 @@ View::View(const Coder& coder) : frame_(coder.frame()) {
   identifier_ = coder.string("id").value_or("");
   alpha_ = std::clamp(coder.number("alpha").value_or(1.0), 0.0, 1.0);
   hidden_ = coder.flag("hidden");
+  accessibilityLabel_ = coder.string("accessibilityLabel").value_or("");
 }
 
 View::~View() {
@@ -26,6 +27,9 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
+  if (frame == frame_) {
+    return;
+  }
   frame_ = frame;
   notify(ViewChange::Frame);
 }
@@ -73,13 +77,28 @@ Window* View::window() const {
 }
 
 void View::setAlphaValue(double alpha) {
-  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  const double clamped = std::clamp(alpha, 0.0, 1.0);
+  if (clamped == alpha_) {
+    return;
+  }
+  alpha_ = clamped;
   notify(ViewChange::Alpha);
 }
 
 void View::setHidden(bool hidden) {
+  if (hidden == hidden_) {
+    return;
+  }
   hidden_ = hidden;
   notify(ViewChange::Hidden);
+}
+
+void View::setAccessibilityLabel(std::string label) {
+  if (label == accessibilityLabel_) {
+    return;
+  }
+  accessibilityLabel_ = std::move(label);
+  notify(ViewChange::Content);
 }
 
 void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {

@@ -15,8 +15,20 @@ class PLATFORM_API Image {
  public:
   Image(int width, int height, std::vector<std::uint8_t> rgba, double scale = 1.0);
 
-  // PNG or JPEG bytes; none when the bytes are no decodable image.
+  // What decoding gave: the picture, or none; `tooLarge` when the bytes are a picture that is
+  // bigger than the decoder takes (a side over 8192 pixels, or more than 16 Mpixel to hold).
+  struct Decoded {
+    std::shared_ptr<Image> image;
+    bool tooLarge = false;
+  };
+
+  // PNG or JPEG bytes at their full size; none when the bytes are no decodable image.
   static std::shared_ptr<Image> fromData(const Bytes& data);
+  // PNG or JPEG bytes scaled down while they are decoded, to fit within maxWidth x maxHeight
+  // pixels (proportions kept, never enlarged; 0: no bound). Only the result and a row or two
+  // of the source are held, so a huge picture shown small costs little memory. Takes a while
+  // for a big picture: meant for a worker thread.
+  static Decoded decode(const Bytes& data, int maxWidth, int maxHeight);
   // A picture of the program's resources by name without extension ("StatusBarButtonImage"):
   // NAME.png (and NAME@2x.png when present, preferred by backends that draw at 2x); none when
   // missing. Loaded images are cached by name.

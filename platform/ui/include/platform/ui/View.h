@@ -20,7 +20,7 @@ class Coder;
 class PLATFORM_API View : public Responder, public std::enable_shared_from_this<View> {
  public:
   explicit View(Rect frame = {});
-  // From an interface file's entry (frame, identifier, alpha, hidden).
+  // From an interface file's entry (frame, identifier, alpha, hidden, accessibilityLabel).
   explicit View(const Coder& coder);
   ~View() override;
 
@@ -45,6 +45,11 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
   void addTrackingArea(std::shared_ptr<TrackingArea> area);
   void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
   const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const { return trackingAreas_; }
+
+  // What assistive technology (a screen reader) calls the view: "Next track" for a button that
+  // shows only a sign. Empty: the backend's own reading (a label's text, say).
+  const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::string label);
 
   // The name the interface file gives the view (for tests and diagnostics).
   const std::string& identifier() const { return identifier_; }
@@ -83,6 +88,7 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
   double alpha_ = 1.0;
   bool hidden_ = false;
   std::string identifier_;
+  std::string accessibilityLabel_;
   std::unique_ptr<ViewPeer> peer_;
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace platform::qt {
+
+// Space, Return and Enter press the focused control of the panel.
+bool isPressKey(const QKeyEvent& event);
+
+// Draws the keyboard focus ring over a widget's edge, in the theme's highlight colour: the
+// panel's flat controls have no frame of their own that could show it.
+void paintFocusRing(QWidget& widget);
+
+}  // namespace platform::qt
