@@ -127,17 +127,22 @@ TEST_F(StatusLineTest, WaybarTakesOnlyTheDetailsThatComposeTheText) {
   output.nowPlaying = [&details] { return details; };
   installUiBackend(std::make_unique<platform::headless::HeadlessBackend>(std::move(output)));
   auto waybarItem = StatusBar::system().statusItemWithLength(VariableStatusItemLength);
+  // As the program redraws: the text (unchanged text tells the button nothing), then the layer.
+  auto redraw = [&waybarItem](const std::string& text) {
+    waybarItem->setTitle(text);
+    waybarItem->button()->updateLayer();
+  };
 
   details = platform::headless::NowPlaying{"A", "B", true};
-  waybarItem->setTitle("A - B ");
+  redraw("A - B ");
   EXPECT_EQ(takeLines(),
             Lines{R"({"text":"A - B ","tooltip":"A\nB","class":"playing","alt":"playing"})"});
   details->playing = false;
-  waybarItem->setTitle("A - B ");
+  redraw("A - B ");
   EXPECT_EQ(takeLines(),
             Lines{R"({"text":"A - B ","tooltip":"A\nB","class":"paused","alt":"paused"})"});
   details = platform::headless::NowPlaying{"A - B", "", true};  // another text: " - " inside
-  waybarItem->setTitle("A - B ");
+  redraw("A - B ");
   EXPECT_EQ(takeLines(),
             Lines{R"({"text":"A - B ","tooltip":"A - B ","class":"none","alt":"none"})"});
   waybarItem->setTitle(std::nullopt);

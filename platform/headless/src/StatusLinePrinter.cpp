@@ -147,7 +147,10 @@ StatusLine StatusButtonPrinterPeer::lineOf(const ui::View& view) {
 }
 
 void StatusButtonPrinterPeer::viewChanged(ui::View& view, ui::ViewChange change) {
-  if (change != ui::ViewChange::Content || dynamic_cast<const ui::Button*>(&view) == nullptr) {
+  // A redraw of the same text still asks for the layer, and may carry other details (the
+  // waybar class follows a pause alone); the printer prints only what differs.
+  const bool redrawn = change == ui::ViewChange::Content || change == ui::ViewChange::Layer;
+  if (!redrawn || dynamic_cast<const ui::Button*>(&view) == nullptr) {
     return;
   }
   state_->latest = lineOf(view);
