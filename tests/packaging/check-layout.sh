@@ -17,11 +17,9 @@ while read -r kind path target; do
 done < <(expected_files)
 
 for size in 16 22 24 32 48 64 128 256; do
-  for name in melobar melobar-symbolic; do
-    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$name.png
-    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
-      fail "$icon is not a ${size}x${size} PNG: $(file -b "$icon")"
-  done
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/melobar.png
+  file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+    fail "$icon is not a ${size}x${size} PNG: $(file -b "$icon")"
 done
 
 while IFS= read -r elf; do

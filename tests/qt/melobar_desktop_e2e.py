@@ -442,6 +442,23 @@ def other_windows(desktop, pid, known):
     return windows
 
 
+def menu_at(desktop, pid, known, point):
+    """The menu window that popped up at `point` (x, y), once it is mapped and in its place:
+    the same geometry twice in a row, reaching to within a few pixels of the point."""
+    last = [None]
+
+    def settled():
+        found = [w for w in other_windows(desktop, pid, known)
+                 if w[0] - 4 <= point[0] <= w[0] + w[2] + 4
+                 and w[1] - 4 <= point[1] <= w[1] + w[3] + 4]
+        current = found[0] if found else None
+        stable = current is not None and current == last[0]
+        last[0] = current
+        return current if stable else None
+
+    return wait_for(settled, step=0.1)
+
+
 def scenario_own_window_clicks(desktop):
     """On the window of our own: a middle click pauses a playing mpv and plays it again; a
     right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
@@ -462,19 +479,19 @@ def scenario_own_window_clicks(desktop):
 
     known = (ITEM_TITLE, PANEL_TITLE)
     desktop.click(*centre(item), button=3)
-    menu = wait_for(lambda: other_windows(desktop, program.pid, known))
+    menu = menu_at(desktop, program.pid, known, centre(item))
     if not check(menu, "a right click opened no menu"):
         return
-    mx, my, mw, mh = menu[0]
+    mx, my, mw, mh = menu
     desktop.click(mx + mw // 2, my + mh // 4)  # the first of two entries
     panel = wait_for(lambda: desktop.window(PANEL_TITLE))
     check(panel is not None and panel[1] >= item[1] + item[3],
           "\"Now Playing\" opened the panel at %r" % (panel,))
     desktop.click(*centre(item), button=3)
-    menu = wait_for(lambda: other_windows(desktop, program.pid, known))
+    menu = menu_at(desktop, program.pid, known, centre(item))
     if not check(menu, "a second right click opened no menu"):
         return
-    mx, my, mw, mh = menu[0]
+    mx, my, mw, mh = menu
     desktop.click(mx + mw // 2, my + 3 * mh // 4)  # "Quit"
     try:
         status = program.wait(10)
