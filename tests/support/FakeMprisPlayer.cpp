@@ -65,6 +65,24 @@ void FakeMprisPlayer::vanishOnNextCall() {
   proxy_->callMethod(call, kControlTimeoutUs);
 }
 
+void FakeMprisPlayer::fail(const std::string& message) {
+  auto call = control("Fail");
+  call << message;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::storm(unsigned perSecond, unsigned seconds) {
+  auto call = control("Storm");
+  call << static_cast<std::uint32_t>(perSecond) << static_cast<std::uint32_t>(seconds);
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::flap(std::chrono::milliseconds period, unsigned count) {
+  auto call = control("Flap");
+  call << static_cast<std::uint32_t>(period.count()) << static_cast<std::uint32_t>(count);
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
 std::vector<std::string> FakeMprisPlayer::callLog() {
   auto call = control("CallLog");
   auto reply = proxy_->callMethod(call, kControlTimeoutUs);

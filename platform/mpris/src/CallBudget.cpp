@@ -7,10 +7,13 @@ namespace platform::mpris {
 CallBudget::CallBudget(Limits limits, std::function<Clock::time_point()> now)
     : limits_(limits), now_(std::move(now)) {}
 
-CallBudget::Duration CallBudget::nextTimeout() {
+CallBudget::Duration CallBudget::nextTimeout(bool* startsRefresh) {
   callStart_ = now_();
-  if (!any_ || callStart_ - lastEnd_ >= limits_.gap)
+  const bool fresh = !any_ || callStart_ - lastEnd_ >= limits_.gap;
+  if (fresh)
     spent_ = Duration{0};
+  if (startsRefresh)
+    *startsRefresh = fresh;
   return std::max(limits_.floor, limits_.bound - spent_);
 }
 

@@ -23,8 +23,8 @@ class CallBudget {
 
   explicit CallBudget(Limits limits, std::function<Clock::time_point()> now = Clock::now);
 
-  // The time-out for the call about to start.
-  Duration nextTimeout();
+  // The time-out for the call about to start; `startsRefresh` says whether it begins a burst.
+  Duration nextTimeout(bool* startsRefresh = nullptr);
   // The call that nextTimeout() was asked for has ended.
   void callEnded();
 
