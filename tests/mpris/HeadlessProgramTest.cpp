@@ -2,6 +2,8 @@
 // own player, read as the JSON lines it prints.
 #include <signal.h>
 
+#include <cstdio>
+
 #include "FakeMprisPlayer.h"
 #include "MprisTestSupport.h"
 #include "MpvPlayer.h"
@@ -15,7 +17,9 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kIconLine = R"({"title":null,"image":"StatusBarButtonImage"})";
 // One refresh tick of the status item, and what a refresh may wait for a hung player.
 constexpr milliseconds kTick(5000);
-constexpr milliseconds kBound(200);
+constexpr milliseconds kBound(100);
+// How long a player may stay silent before it counts as not running.
+constexpr milliseconds kSilence(3000);
 
 std::string trackLine(const std::string& artist, const std::string& title) {
   return R"({"title":")" + artist + " - " + title + R"( ","image":null})";
@@ -85,9 +89,9 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
   const auto hungAt = Clock::now();
   player.setMetadata(metadata, true);
   std::vector<std::string> printed;
-  ASSERT_TRUE(lineWithin(kIconLine, kBound + milliseconds(1500), &printed));
-  // The refresh waited for one call only, and reported it once.
-  EXPECT_LT(Clock::now() - hungAt, kBound + milliseconds(1000));
+  ASSERT_TRUE(lineWithin(kIconLine, kSilence + milliseconds(2000), &printed));
+  // Silent for a few seconds, and reported once.
+  EXPECT_LT(Clock::now() - hungAt, kSilence + milliseconds(1500));
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0].rfind("error: {", 0), 0u) << printed[0];
   EXPECT_NE(printed[0].find("number = -1712"), std::string::npos) << printed[0];
@@ -98,6 +102,101 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
   player.hang(false);
   EXPECT_TRUE(lineWithin(trackLine("Ann", "Song"), milliseconds(3000)))
       << "the bar did not come back soon after the player answered again";
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, AFailingPlayerInAStormWritesOneShortErrorLine) {
+  FakeMprisPlayer player("failing");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startProgram();
+  ASSERT_TRUE(lineWithin(kIconLine, kTick));
+  pumpFor(milliseconds(500));
+  player.fail(std::string(100'000, 'e'));
+  player.storm(1000, 9);
+  std::size_t bytes = 0;
+  int errorLines = 0;
+  const auto end = Clock::now() + seconds(9);
+  while (before(end)) {
+    auto line = program->readLine(std::chrono::duration_cast<milliseconds>(end - Clock::now()));
+    if (!line)
+      continue;
+    bytes += line->size() + 1;
+    if (line->rfind("error: ", 0) == 0) {
+      ++errorLines;
+      EXPECT_LT(line->size(), 1000u);
+    }
+  }
+  EXPECT_LE(bytes, 1'000'000u);
+  EXPECT_LE(errorLines, 1);
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, MpvStoppedShowsTheIconAndContinuedItsTrackAgain) {
+  MpvPlayer mpv({{"First Song", "The Band", 120}}, bus.folder());
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
+  mpv.process().sendSignal(SIGSTOP);
+  std::vector<std::string> skipped;
+  EXPECT_TRUE(lineWithin(kIconLine, seconds(20), &skipped)) << "no icon while mpv is stopped";
+  mpv.process().sendSignal(SIGCONT);
+  EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)))
+      << "the track did not come back after SIGCONT";
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, ARestartedSessionBusIsReconnectedAndMpvFoundAgain) {
+  auto mpv = std::make_unique<MpvPlayer>(std::vector<MpvPlayer::Track>{{"First Song", "The Band", 120}},
+                                         bus.folder());
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
+  mpv.reset();
+  bus.stop();
+  EXPECT_TRUE(lineWithin(kIconLine, seconds(5)));
+  ASSERT_TRUE(bus.start());
+  const auto restarted = Clock::now();
+  mpv = std::make_unique<MpvPlayer>(std::vector<MpvPlayer::Track>{{"Second Song", "The Band", 120}},
+                                    bus.folder());
+  EXPECT_TRUE(lineWithin(trackLine("The Band", "Second Song"), seconds(10)));
+  EXPECT_LT(Clock::now() - restarted, seconds(10));
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+// The unique name behind a well-known one: the destination melobar's calls carry.
+std::string ownerOf(const std::string& busName) {
+  auto connection = sdbus::createSessionBusConnection();
+  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  std::string owner;
+  proxy->callMethod("GetNameOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(busName)
+      .storeResultsTo(owner);
+  return owner;
+}
+
+TEST_F(HeadlessProgramTest, ThirtySecondsWithMpvCostAtMostEightCalls) {
+  MpvPlayer mpv({{"First Song", "The Band", 120}}, bus.folder());
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
+  const std::string owner = ownerOf(MpvPlayer::kBusName);
+  ASSERT_FALSE(owner.empty());
+  ChildProcess monitor({"dbus-monitor", "--address", bus.address(),
+                        "type='method_call',destination='" + owner + "'"},
+                       ChildProcess::Output::Capture);
+  int calls = 0;
+  const auto end = Clock::now() + seconds(30);
+  while (before(end)) {
+    auto line = monitor.readLine(std::chrono::duration_cast<milliseconds>(end - Clock::now()));
+    if (line && line->rfind("method call ", 0) == 0)
+      ++calls;
+  }
+  std::printf("calls to mpv in 30 s, panel closed: %d\n", calls);
+  // Six 5 s ticks: one GetAll each.
+  EXPECT_LE(calls, 8);
+  EXPECT_GE(calls, 5);
   program->sendSignal(SIGTERM);
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
 }
