@@ -9,11 +9,9 @@ namespace platform::mpris {
 BackendSettings BackendSettings::standard() {
   using std::chrono::milliseconds;
   BackendSettings settings;
-  // mpv answers a property read in 0.3-0.4 ms, and changing tracks on a machine under a load of
-  // 23 its slowest of 10 000 reads took 14 ms. A refresh waits 100 ms for its GetAll: seven
-  // times that, and below what reads as a delay; a slower player is answered from what it last
-  // reported. Refreshes are 0.8 s apart at the least, so 50 ms of quiet starts a new one.
-  settings.limits = {milliseconds(100), milliseconds(20), milliseconds(50)};
+  // A refresh waits the common bound for its GetAll; a slower player is answered from what it
+  // last reported.
+  settings.limits = CallBudget::refreshLimits();
   // Long enough for a player busy loading a track, short enough that a stopped player turns the
   // bar to its icon within a tick or two.
   settings.silence = milliseconds(3000);
@@ -130,7 +128,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
 
   void apply(const PropertiesNews& news) {
     bool concerned = news.stale || news.update.metadata.has_value();
-    for (PlayerEntry* entry : directory.byOwner(news.sender)) entry->cache.apply(news.update, news.at);
+    for (PlayerEntry* entry : directory.byOwner(news.sender))
+      entry->cache.apply(news.update, news.at);
     if (news.update.playbackStatus)
       concerned = directory.playbackChanged(news.sender, playbackOf(*news.update.playbackStatus)) ||
                   concerned;
@@ -310,8 +309,7 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
 
 ScriptOutcome MprisBackend::command(const PlayerEntry& player, PlayerCall call) {
   const std::string busName = player.busName;
-  main_->await(bus_->call(player.owner, std::move(call)),
-               settings_.now() + settings_.limits.bound);
+  main_->await(bus_->call(player.owner, std::move(call)), settings_.now() + settings_.limits.bound);
   const std::optional<Failure> failure = main_->awaitedFailure;
   if (failure && isReported(failure->kind) && main_->failures.firstOf(busName, failure->kind))
     return ScriptOutcome::failure(failure->info);

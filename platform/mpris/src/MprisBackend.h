@@ -8,11 +8,11 @@
 
 #include "BusNews.h"
 #include "BusThread.h"
-#include "CallBudget.h"
 #include "FailureLog.h"
 #include "PlayerDirectory.h"
 #include "PostThrottle.h"
 #include "RelapseBackoff.h"
+#include "platform/CallBudget.h"
 #include "platform/MprisPlayer.h"
 #include "platform/PlayerBackend.h"
 #include "platform/RunLoop.h"

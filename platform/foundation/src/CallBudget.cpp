@@ -1,8 +1,13 @@
-#include "CallBudget.h"
+#include "platform/CallBudget.h"
 
 #include <algorithm>
 
-namespace platform::mpris {
+namespace platform {
+
+CallBudget::Limits CallBudget::refreshLimits() {
+  using std::chrono::milliseconds;
+  return {milliseconds(100), milliseconds(20), milliseconds(50)};
+}
 
 CallBudget::CallBudget(Limits limits, std::function<Clock::time_point()> now)
     : limits_(limits), now_(std::move(now)) {}
@@ -23,4 +28,4 @@ void CallBudget::callEnded() {
   any_ = true;
 }
 
-}  // namespace platform::mpris
+}  // namespace platform
