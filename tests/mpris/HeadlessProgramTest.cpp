@@ -1,9 +1,15 @@
 // The program end to end: `melobar --headless` on a private bus, following mpv and the tests'
 // own player, read as the JSON lines it prints.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "BusCallCounter.h"
 #include "FakeMprisPlayer.h"
 #include "MprisTestSupport.h"
 #include "MpvPlayer.h"
@@ -20,6 +26,8 @@ constexpr milliseconds kTick(5000);
 constexpr milliseconds kBound(100);
 // How long a player may stay silent before it counts as not running.
 constexpr milliseconds kSilence(3000);
+// At most one update post in this period.
+constexpr milliseconds kPostPeriod(200);
 
 std::string trackLine(const std::string& artist, const std::string& title) {
   return R"({"title":")" + artist + " - " + title + R"( ","image":null})";
@@ -148,8 +156,8 @@ TEST_F(HeadlessProgramTest, MpvStoppedShowsTheIconAndContinuedItsTrackAgain) {
 }
 
 TEST_F(HeadlessProgramTest, ARestartedSessionBusIsReconnectedAndMpvFoundAgain) {
-  auto mpv = std::make_unique<MpvPlayer>(std::vector<MpvPlayer::Track>{{"First Song", "The Band", 120}},
-                                         bus.folder());
+  auto mpv = std::make_unique<MpvPlayer>(
+      std::vector<MpvPlayer::Track>{{"First Song", "The Band", 120}}, bus.folder());
   startProgram();
   ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
   mpv.reset();
@@ -165,40 +173,90 @@ TEST_F(HeadlessProgramTest, ARestartedSessionBusIsReconnectedAndMpvFoundAgain) {
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
 }
 
-// The unique name behind a well-known one: the destination melobar's calls carry.
-std::string ownerOf(const std::string& busName) {
-  auto connection = sdbus::createSessionBusConnection();
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-  std::string owner;
-  proxy->callMethod("GetNameOwner")
-      .onInterface("org.freedesktop.DBus")
-      .withArguments(busName)
-      .storeResultsTo(owner);
-  return owner;
-}
-
 TEST_F(HeadlessProgramTest, ThirtySecondsWithMpvCostAtMostEightCalls) {
   MpvPlayer mpv({{"First Song", "The Band", 120}}, bus.folder());
   startProgram();
   ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
   const std::string owner = ownerOf(MpvPlayer::kBusName);
   ASSERT_FALSE(owner.empty());
-  ChildProcess monitor({"dbus-monitor", "--address", bus.address(),
-                        "type='method_call',destination='" + owner + "'"},
-                       ChildProcess::Output::Capture);
-  int calls = 0;
-  const auto end = Clock::now() + seconds(30);
-  while (before(end)) {
-    auto line = monitor.readLine(std::chrono::duration_cast<milliseconds>(end - Clock::now()));
-    if (line && line->rfind("method call ", 0) == 0)
-      ++calls;
-  }
+  BusCallCounter counter(bus.address(), owner);
+  const int before = counter.settledCount();
+  ASSERT_GE(before, 0) << "dbus-monitor never showed a marker";
+  std::this_thread::sleep_for(seconds(30));
+  const int calls = counter.settledCount() - before;
   std::printf("calls to mpv in 30 s, panel closed: %d\n", calls);
   // Six 5 s ticks: one GetAll each.
   EXPECT_LE(calls, 8);
   EXPECT_GE(calls, 5);
   program->sendSignal(SIGTERM);
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeadlessProgramTest, AFlappingNameIsShownAtMostAFewTimesASecondAndSettlesOnItsLastState) {
+  FakeMprisPlayer player("flappy");
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Song"))},
+                      {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}});
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("Ann", "Song"), kTick));
+
+  // Gone and back every 10 ms, for some seconds; it ends owning its name again.
+  player.flap(milliseconds(10), 400);
+  const auto start = Clock::now();
+  int lines = 0;
+  std::string last = trackLine("Ann", "Song");
+  std::optional<Clock::time_point> settled;
+  auto lastLineAt = start;
+  const auto deadline = start + seconds(60);
+  while (before(deadline) && (!settled || Clock::now() < *settled + seconds(2))) {
+    if (!settled && !player.flapping())
+      settled = Clock::now();
+    if (auto line = program->readLine(milliseconds(20))) {
+      ++lines;
+      last = *line;
+      lastLineAt = Clock::now();
+    }
+  }
+  ASSERT_TRUE(settled) << "the flapping never ended";
+  const double flappedFor = std::chrono::duration<double>(*settled - start).count();
+  std::printf("flapping for %.1f s printed %d lines\n", flappedFor, lines);
+  // A line per post at the most, and a tick's now and then.
+  EXPECT_LE(lines, static_cast<int>(flappedFor * 1000 / kPostPeriod.count()) + 4);
+  EXPECT_EQ(last, trackLine("Ann", "Song"));
+  EXPECT_LT(lastLineAt, *settled + seconds(1)) << "the last state came long after the name settled";
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+// A socket that takes connections and never says a word: the bus set-up waits on it, the
+// program does not.
+TEST_F(HeadlessProgramTest, ABusThatNeverAnswersDoesNotHoldUpTheIcon) {
+  const std::string path = bus.folder() + "/silent-bus";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+
+  const std::string busAddress = ::getenv("DBUS_SESSION_BUS_ADDRESS");
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  const auto started = Clock::now();
+  startProgram();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+  EXPECT_EQ(program->readLine(seconds(1)), kIconLine);
+  EXPECT_LT(Clock::now() - started, seconds(1));
+  // It keeps trying, a second an attempt at the most, and still ends when told.
+  std::this_thread::sleep_for(milliseconds(2500));
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0) << "the silent bus held up the end";
+  ::close(listener);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ class FakeMprisPlayer {
   void storm(unsigned perSecond, unsigned seconds);
   // Releases its bus name and takes it again, `count` times, one cycle per `period`.
   void flap(std::chrono::milliseconds period, unsigned count);
+  bool flapping();
   std::vector<std::string> callLog();
   void clearLog();
   ChildProcess& process() { return *process_; }

@@ -14,6 +14,7 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
                          ("" to answer again)
     Storm(u perSecond, u seconds)  announces that many Metadata changes a second, for so long
     Flap(u periodMs, u count)      gives up its name and takes it again, count times
+    Flapping() -> b      whether a Flap is still going on
     CallLog() -> as      every player call and property read so far, e.g. "SetPosition /t/1 5000000"
     ClearLog()
 """
@@ -41,6 +42,7 @@ class FakePlayer(dbus.service.Object):
         self.vanish = False
         self.delay = 0
         self.failure = ""
+        self.flips_left = 0
         self.bus = bus
         self.busName = None
         self.player = {
@@ -180,17 +182,21 @@ class FakePlayer(dbus.service.Object):
 
     @dbus.service.method(CONTROL, in_signature="uu")
     def Flap(self, period_ms, count):
-        state = {"left": count * 2}
+        self.flips_left = count * 2
 
         def flip():
             name = "org.mpris.MediaPlayer2." + sys.argv[1]
-            if state["left"] % 2 == 0:
+            if self.flips_left % 2 == 0:
                 self.bus.release_name(name)
             else:
                 self.bus.request_name(name, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-            state["left"] -= 1
-            return state["left"] > 0
+            self.flips_left -= 1
+            return self.flips_left > 0
         GLib.timeout_add(max(1, period_ms // 2), flip)
+
+    @dbus.service.method(CONTROL, out_signature="b")
+    def Flapping(self):
+        return self.flips_left > 0
 
     @dbus.service.method(CONTROL, out_signature="as")
     def CallLog(self):

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "BusProbe.h"
 #include "MprisValues.h"
 
 namespace platform::mpris {
@@ -46,7 +48,8 @@ void guarded(const char* what, bool& reported, Body&& body) {
     body();
   } catch (const std::exception& error) {
     if (!std::exchange(reported, true))
-      std::fprintf(stderr, "melobar: ignored a %s that could not be read: %s\n", what, error.what());
+      std::fprintf(stderr, "melobar: ignored a %s that could not be read: %s\n", what,
+                   error.what());
   } catch (...) {
     if (!std::exchange(reported, true))
       std::fprintf(stderr, "melobar: ignored a %s that could not be read\n", what);
@@ -127,6 +130,15 @@ void BusThread::publish(News news) {
 
 bool BusThread::connect() {
   try {
+    const auto stopping = [this] {
+      std::lock_guard lock(mutex_);
+      return stopping_;
+    };
+    const auto silent = whySessionBusSilent(settings_.busTimeout, stopping);
+    if (silent && stopping())
+      return false;
+    if (silent)
+      throw sdbus::createError(ETIMEDOUT, *silent);
     connection_ = sdbus::createSessionBusConnection();
     // Installing a match rule waits for the bus daemon; a daemon that never answers must not
     // hold this thread for the library's default of 25 s.
@@ -189,11 +201,11 @@ void BusThread::disconnect(const std::string& reason) {
   callsOut_.clear();
   // Refreshes waiting for a call on the old bus are told at once.
   for (auto& [owner, outstanding] : outstanding_) {
-    publish(AnswerNews{owner, std::move(outstanding.tokens), std::nullopt,
-                       Failure{CallFailure::Gone,
-                               errorInfoOf("org.freedesktop.DBus.Error.Disconnected",
-                                           "The session bus went away.", CallFailure::Gone)},
-                       now_()});
+    publish(AnswerNews{
+        owner, std::move(outstanding.tokens), std::nullopt,
+        Failure{CallFailure::Gone, errorInfoOf("org.freedesktop.DBus.Error.Disconnected",
+                                               "The session bus went away.", CallFailure::Gone)},
+        now_()});
   }
   outstanding_.clear();
   publish(BusNews{false});
@@ -261,7 +273,8 @@ void BusThread::sendGetAll(const std::string& owner, std::vector<std::uint64_t> 
     proxy.callMethod(
         message,
         [this, owner, sentAt](sdbus::MethodReply& reply, const sdbus::Error* error) {
-          guarded("GetAll reply", reported_["GetAll reply"], [&] { answered(owner, sentAt, reply, error); });
+          guarded("GetAll reply", reported_["GetAll reply"],
+                  [&] { answered(owner, sentAt, reply, error); });
         },
         microsecondsOf(settings_.silence));
     outstanding_[owner] = Outstanding{std::move(tokens), sentAt};
@@ -276,35 +289,35 @@ void BusThread::sendGetAll(const std::string& owner, std::vector<std::uint64_t> 
 
 void BusThread::answered(const std::string& owner, Clock::time_point sentAt,
                          sdbus::MethodReply& reply, const sdbus::Error* error) {
-          AnswerNews answer{owner, {}, std::nullopt, failureOf(error, sentAt), now_()};
-          if (auto out = outstanding_.find(owner); out != outstanding_.end()) {
-            answer.tokens = std::move(out->second.tokens);
-            outstanding_.erase(out);
-          }
-          if (!error) {
-            try {
-              PropertyMap properties;
-              reply >> properties;
-              answer.properties = propertyUpdateOf(properties);
-            } catch (const sdbus::Error&) {
-            }
-            if (!answer.properties) {
-              answer.failure = Failure{
-                  CallFailure::Refused,
+  AnswerNews answer{owner, {}, std::nullopt, failureOf(error, sentAt), now_()};
+  if (auto out = outstanding_.find(owner); out != outstanding_.end()) {
+    answer.tokens = std::move(out->second.tokens);
+    outstanding_.erase(out);
+  }
+  if (!error) {
+    try {
+      PropertyMap properties;
+      reply >> properties;
+      answer.properties = propertyUpdateOf(properties);
+    } catch (const sdbus::Error&) {
+    }
+    if (!answer.properties) {
+      answer.failure =
+          Failure{CallFailure::Refused,
                   errorInfoOf("org.freedesktop.DBus.Error.InvalidSignature",
                               "The player's properties could not be read.", CallFailure::Refused)};
-            }
-          }
-          if (auto probe = probes_.find(owner); probe != probes_.end()) {
-            // A silent player is asked again; one that answered, even with an error, is alive.
-            if (answer.failure && answer.failure->kind == CallFailure::TimedOut) {
-              probe->second.due = now_() + probe->second.every;
-            } else {
-              probes_.erase(probe);
-            }
-          }
-          --callsOut_[owner];
-          publish(std::move(answer));
+    }
+  }
+  if (auto probe = probes_.find(owner); probe != probes_.end()) {
+    // A silent player is asked again; one that answered, even with an error, is alive.
+    if (answer.failure && answer.failure->kind == CallFailure::TimedOut) {
+      probe->second.due = now_() + probe->second.every;
+    } else {
+      probes_.erase(probe);
+    }
+  }
+  --callsOut_[owner];
+  publish(std::move(answer));
 }
 
 void BusThread::sendCall(const std::string& owner, std::uint64_t token, const PlayerCall& call) {
