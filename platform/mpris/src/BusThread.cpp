@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "BusProbe.h"
 #include "MprisValues.h"
@@ -38,6 +40,34 @@ constexpr int kMessagesPerRound = 256;
 std::uint64_t microsecondsOf(std::chrono::milliseconds duration) {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+}
+
+// The threads running now, for the exit handler.
+struct LiveThreads {
+  std::mutex mutex;
+  std::set<BusThread*> threads;
+};
+
+LiveThreads& liveThreads() {
+  static LiveThreads live;
+  return live;
+}
+
+// sdbus-c++ keeps values in messages of a process-wide connection of its own, which goes
+// among the exit-time destructors; a D-Bus thread still reading signals then would use it
+// after it is gone. So every thread is stopped at exit first: the handler is registered after
+// that connection (and the list of threads) exist, and so runs before they are destroyed.
+void stopEveryThreadAtExit() {
+  static const bool registered = [] {
+    liveThreads();
+    [[maybe_unused]] const sdbus::Variant made(std::int32_t{0});  // makes that connection
+    return std::atexit([] {
+             auto& live = liveThreads();
+             std::lock_guard lock(live.mutex);
+             for (BusThread* thread : live.threads) thread->stop();
+           }) == 0;
+  }();
+  (void)registered;
 }
 
 // Nothing may leave a D-Bus handler: what cannot be read is dropped, with one line per kind of
@@ -73,17 +103,31 @@ BusThread::BusThread(Settings settings, std::function<void()> newsArrived,
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0)
     throw sdbus::createError(errno, "eventfd");
+  stopEveryThreadAtExit();
   thread_ = std::thread([this] { run(); });
+  auto& live = liveThreads();
+  std::lock_guard lock(live.mutex);
+  live.threads.insert(this);
 }
 
 BusThread::~BusThread() {
+  {
+    auto& live = liveThreads();
+    std::lock_guard lock(live.mutex);
+    live.threads.erase(this);
+  }
+  stop();
+  ::close(wakeFd_);
+}
+
+void BusThread::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake();
-  thread_.join();
-  ::close(wakeFd_);
+  if (thread_.joinable())
+    thread_.join();
 }
 
 std::uint64_t BusThread::getAll(const std::string& owner) {

@@ -52,6 +52,9 @@ class BusThread {
   BusThread& operator=(const BusThread&) = delete;
 
   NewsQueue& news() { return news_; }
+  // Ends the thread (the destructor does too; so does the end of the process); calls after
+  // that are never served.
+  void stop();
 
   // Thread-safe and never waiting. One GetAll of the player's properties, unless one is on its
   // way already (then the token waits for that one); its AnswerNews carries the token.

@@ -66,14 +66,14 @@ ScriptOutcome OsascriptRunner::execute(const std::string& source) {
   const std::lock_guard lock(mutex_);
   budget_.callEnded();
   if (!timedOut) {
-    silentlyTimedOut_.erase(source);
+    reportedTimeOuts_.erase(source);
     return outcome;
   }
   // Scripts with numbers in them (a seek) are many; forgetting them only costs a line again.
-  if (silentlyTimedOut_.size() >= kRememberedTimeOuts) {
-    silentlyTimedOut_.clear();
+  if (reportedTimeOuts_.size() >= kRememberedTimeOuts) {
+    reportedTimeOuts_.clear();
   }
-  if (!silentlyTimedOut_.insert(source).second) {
+  if (!reportedTimeOuts_.insert(source).second) {
     return {};  // reported already: a hung program writes no line per refresh
   }
   return outcome;

@@ -41,8 +41,8 @@ class PLATFORM_API OsascriptRunner : public ScriptService {
   std::string program_;
   std::mutex mutex_;
   CallBudget budget_;
-  // Scripts whose last run timed out, reported then.
-  std::unordered_set<std::string> silentlyTimedOut_;
+  // Scripts whose last run timed out, and was reported.
+  std::unordered_set<std::string> reportedTimeOuts_;
 };
 
 }  // namespace platform
