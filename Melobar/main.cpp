@@ -78,8 +78,14 @@ std::shared_ptr<platform::ScriptService> makeScriptService(const CommandLine& li
   switch (line.player) {
     case CommandLine::Player::Demo:
       return platform::makeDemoScriptService();
-    case CommandLine::Player::Osascript:
-      return std::make_shared<platform::OsascriptRunner>(line.osascriptProgram);
+    case CommandLine::Player::Osascript: {
+      auto runner = std::make_shared<platform::OsascriptRunner>(line.osascriptProgram);
+      if (const auto reason = runner->whyNotRunnable()) {
+        std::cerr << "melobar: " << *reason << '\n';
+        return nullptr;
+      }
+      return runner;
+    }
     case CommandLine::Player::Default:
     case CommandLine::Player::Mpris: {
 #ifdef MELOBARMPRIS_AVAILABLE

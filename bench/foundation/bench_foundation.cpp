@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,5 +81,36 @@ void BM_OsascriptProcess(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OsascriptProcess)->UseRealTime();
+
+// A panel refresh through the runner as the bridge sends it (the status item's three queries,
+// then the panel's nine), with the tests' shell stand-in as the program: what it must fit into
+// the refresh's bound. Each refresh after a pause that starts a new one.
+void BM_OsascriptPanelRefresh(benchmark::State& state) {
+  platform::OsascriptRunner runner(MELOBAR_STANDIN);
+  const std::string guard =
+      "if application \"Audrix\" is running then tell application \"Audrix\" to ";
+  const char* queries[] = {"get player state",
+                           "get artist of current track",
+                           "get name of current track",
+                           "get artwork url of current track",
+                           "get artwork url of current track",
+                           "get artist of current track",
+                           "get name of current track",
+                           "get duration of current track",
+                           "get player position",
+                           "get player position",
+                           "get duration of current track",
+                           "get player state"};
+  const auto gap = platform::CallBudget::refreshLimits().gap;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(gap + std::chrono::milliseconds(5));
+    state.ResumeTiming();
+    for (const char* query : queries) {
+      benchmark::DoNotOptimize(runner.execute(guard + query));
+    }
+  }
+}
+BENCHMARK(BM_OsascriptPanelRefresh)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace

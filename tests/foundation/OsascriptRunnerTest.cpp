@@ -2,14 +2,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <thread>
+
 #include "Watchdog.h"
 #include "platform/OsascriptRunner.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using platform::CallBudget;
 using platform::OsascriptRunner;
 using platform::ScriptOutcome;
+
+// For the cases that are about answers, not time: a bound no loaded machine comes near.
+const CallBudget::Limits kPatient{20s, 20s, 50ms};
 
 struct AnswerCase {
   const char* name;
@@ -20,8 +27,8 @@ struct AnswerCase {
 class OsascriptAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(OsascriptAnswer, IsTheOutputLessOneLineFeed) {
-  Watchdog watchdog(20s, "the osascript stand-in");
-  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  Watchdog watchdog(30s, "the osascript stand-in");
+  OsascriptRunner runner(OSASCRIPT_STANDIN, kPatient);
   const auto outcome = runner.execute(GetParam().script);
   ASSERT_TRUE(outcome.descriptor.has_value())
       << outcome.error.value_or(platform::ErrorInfo()).description();
@@ -56,7 +63,7 @@ class OsascriptFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OsascriptFailure, GivesNoResultAndErrorInformation) {
   Watchdog watchdog(20s, "the osascript stand-in to fail");
-  OsascriptRunner runner(GetParam().program, 500ms);
+  OsascriptRunner runner(GetParam().program, {500ms, 500ms, 50ms});
   const auto outcome = runner.execute(GetParam().script);
   EXPECT_FALSE(outcome.descriptor.has_value());
   ASSERT_TRUE(outcome.error.has_value());
@@ -86,22 +93,107 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OsascriptRunner, ReadsLargeOutputOnBothStreamsInFull) {
-  Watchdog watchdog(20s, "the stand-in writing a megabyte on each stream");
-  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  Watchdog watchdog(30s, "the stand-in writing a megabyte on each stream");
+  OsascriptRunner runner(OSASCRIPT_STANDIN, kPatient);
   const auto outcome = runner.execute("big");
   ASSERT_TRUE(outcome.descriptor && outcome.descriptor->stringValue);
   EXPECT_EQ(outcome.descriptor->stringValue->size(), 256u * 4096u);
 }
 
 TEST(OsascriptRunner, TheChildInheritsNoOtherDescriptor) {
-  Watchdog watchdog(20s, "the stand-in listing its descriptors");
+  Watchdog watchdog(30s, "the stand-in listing its descriptors");
   const int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
   ASSERT_GE(leaky, 0);
-  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  OsascriptRunner runner(OSASCRIPT_STANDIN, kPatient);
   const auto outcome = runner.execute("descriptors");
   ::close(leaky);
   ASSERT_TRUE(outcome.descriptor.has_value());
   EXPECT_EQ(outcome.descriptor->stringValue, std::nullopt) << "inherited descriptors";
 }
+
+// A refresh of the panel as the bridge sends it: a dozen queries with no pause between them.
+TEST(OsascriptRunner, AHungProgramIsKilledWithinTheRefreshBoundAndTheRefreshGoesOn) {
+  Watchdog watchdog(20s, "a refresh against a program that hangs");
+  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  const auto limits = CallBudget::refreshLimits();
+  const auto start = std::chrono::steady_clock::now();
+  const auto first = runner.execute("sleep");
+  ASSERT_TRUE(first.error.has_value());
+  EXPECT_EQ(std::get<std::int64_t>(*first.error->find("number")), -1712);
+  for (int query = 0; query < 11; ++query) {
+    const auto again = runner.execute("sleep");
+    EXPECT_FALSE(again.descriptor.has_value());
+    EXPECT_FALSE(again.error.has_value()) << "a time-out is reported once, not per query";
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // The refresh waited its bound and then the floor for each further query; the stand-in's
+  // own 30 s were never waited for. A wide margin for a loaded machine.
+  EXPECT_LT(waited, limits.bound + 11 * limits.floor + 1s);
+
+  // Other scripts still answer, and do not make the hung one news again.
+  std::this_thread::sleep_for(limits.gap);
+  EXPECT_EQ(runner.execute("text").descriptor.value_or(platform::Descriptor{}).stringValue, "text");
+  EXPECT_FALSE(runner.execute("sleep").error.has_value());
+}
+
+TEST(OsascriptRunner, AScriptAnsweredAgainReportsItsNextTimeOut) {
+  Watchdog watchdog(20s, "a program that hangs, answers, and hangs again");
+  const std::string flag = ::testing::TempDir() + "osascript-hang-" + std::to_string(::getpid());
+  const std::string script = "hang-while " + flag;
+  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  const auto numberOf = [](const ScriptOutcome& outcome) {
+    return outcome.error ? std::optional(std::get<std::int64_t>(*outcome.error->find("number")))
+                         : std::nullopt;
+  };
+  std::fclose(std::fopen(flag.c_str(), "w"));
+  EXPECT_EQ(numberOf(runner.execute(script)), -1712);
+  EXPECT_EQ(numberOf(runner.execute(script)), std::nullopt);
+  std::remove(flag.c_str());
+  std::this_thread::sleep_for(CallBudget::refreshLimits().gap);
+  EXPECT_EQ(runner.execute(script).descriptor.value_or(platform::Descriptor{}).stringValue,
+            "awake");
+  std::fclose(std::fopen(flag.c_str(), "w"));
+  std::this_thread::sleep_for(CallBudget::refreshLimits().gap);
+  EXPECT_EQ(numberOf(runner.execute(script)), -1712);
+  std::remove(flag.c_str());
+}
+
+TEST(OsascriptRunner, EachRefreshHasItsOwnBound) {
+  Watchdog watchdog(20s, "two refreshes against a program that hangs");
+  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  const auto limits = CallBudget::refreshLimits();
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    const auto start = std::chrono::steady_clock::now();
+    runner.execute("sleep");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, limits.bound)
+        << "a new refresh gets the whole bound again";
+    std::this_thread::sleep_for(limits.gap);
+  }
+}
+
+struct RunnableCase {
+  const char* name;
+  std::string program;
+  std::optional<std::string> reason;
+};
+
+class OsascriptRunnable : public ::testing::TestWithParam<RunnableCase> {};
+
+TEST_P(OsascriptRunnable, SaysWhyAProgramCannotBeRun) {
+  EXPECT_EQ(OsascriptRunner(GetParam().program).whyNotRunnable(), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OsascriptRunnable,
+    ::testing::Values(RunnableCase{"APath", OSASCRIPT_STANDIN, std::nullopt},
+                      RunnableCase{"ANameOnThePath", "sh", std::nullopt},
+                      RunnableCase{"AMissingPath", "/nonexistent/osascript",
+                                   "cannot run /nonexistent/osascript: No such file or directory"},
+                      RunnableCase{"ANameNotOnThePath", "melobar-no-such-program",
+                                   "cannot run melobar-no-such-program: No such file or directory"},
+                      RunnableCase{"AFileThatIsNoProgram", "/dev/null",
+                                   "cannot run /dev/null: Permission denied"},
+                      RunnableCase{"AFolder", "/tmp", "cannot run /tmp: Permission denied"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

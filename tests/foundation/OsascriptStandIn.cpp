@@ -72,6 +72,15 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(30));
     return 0;
   }
+  // "hang-while PATH": hangs as "sleep" while PATH exists, else answers "awake".
+  if (script.starts_with("hang-while ")) {
+    if (::access(script.substr(11).c_str(), F_OK) == 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+      return 0;
+    }
+    std::printf("awake\n");
+    return 0;
+  }
   if (script == "big") {
     // Both pipes fill up far beyond their buffers, in turns, before the program ends.
     const std::string chunk(4096, 'x');

@@ -52,7 +52,8 @@ class StandInRun : public ::testing::Test {
     ::setenv("STANDIN_LOG", log.c_str(), 1);
   }
   ~StandInRun() override {
-    for (const char* name : {"STANDIN_LOG", "STANDIN_STATE", "STANDIN_ARTIST", "STANDIN_TITLE"}) {
+    for (const char* name :
+         {"STANDIN_LOG", "STANDIN_STATE", "STANDIN_ARTIST", "STANDIN_TITLE", "STANDIN_HANG"}) {
       ::unsetenv(name);
     }
     std::remove(log.c_str());
@@ -85,6 +86,37 @@ TEST_F(StandInRun, APlayerThatAnswersNothingShowsTheIcon) {
                      ChildProcess::Output::Capture);
   EXPECT_EQ(child.readLine(5s), iconLine);
   endsInOrder(child);
+}
+
+TEST_F(StandInRun, AProgramThatHangsIsCutShortAndTheRestOfTheRefreshIsShown) {
+  ::setenv("STANDIN_STATE", "kPSP", 1);
+  ::setenv("STANDIN_ARTIST", "A", 1);
+  ::setenv("STANDIN_TITLE", "B", 1);
+  ::setenv("STANDIN_HANG", "get player state", 1);
+  ChildProcess child({program, "--headless", "--osascript=" + standIn},
+                     ChildProcess::Output::Capture);
+  // Once waited for ten seconds per query; now the refresh's bound, then the other answers.
+  EXPECT_EQ(child.readLine(2s), R"(error: {message = "timed out"; number = -1712})");
+  EXPECT_EQ(child.readLine(1s), R"({"title":"A - B ","image":null})");
+  EXPECT_EQ(child.readLine(5800ms), std::nullopt)
+      << "the tick's time-out of the same query is not news";
+  endsInOrder(child);
+  const auto asked = lines(log);
+  EXPECT_EQ(asked.size(), 6u) << "each refresh asked all three, the hung query included";
+}
+
+// One clear line on standard error and status 1, before anything is shown.
+TEST(ProgramStart, AProgramThatCannotBeRunEndsTheStart) {
+  for (const std::string& bad : {std::string("/nonexistent/osascript"), std::string("/dev/null")}) {
+    ChildProcess child(
+        {"/bin/sh", "-c", "exec \"$0\" --headless --osascript=\"$1\" 2>&1", program, bad},
+        ChildProcess::Output::Capture);
+    const std::string reason =
+        bad == "/dev/null" ? "Permission denied" : "No such file or directory";
+    EXPECT_EQ(child.readLine(5s), "melobar: cannot run " + bad + ": " + reason);
+    EXPECT_EQ(child.readLine(5s), std::nullopt);
+    EXPECT_EQ(child.waitForExit(5s), 1);
+  }
 }
 
 struct ExitRow {

@@ -1,5 +1,6 @@
 // The MPRIS backend against the tests' own player: what mpv never shows on demand (missing
-// keys, wrong types, an empty artist list, a player that hangs or vanishes, two at once).
+// keys, wrong types, an empty artist list, a player that is slow, hangs or vanishes, twenty
+// that never answer, several at once).
 #include <algorithm>
 
 #include "FakeMprisPlayer.h"
@@ -27,7 +28,22 @@ class FakePlayerTest : public MprisBusTest {
       changedOnMainThread = changedOnMainThread && RunLoop::main().isMainThread();
     });
   }
+  // Starts and waits until `busName` is the player the bridge talks to.
+  void startWith(const std::string& busName, std::optional<std::string> playerName = std::nullopt) {
+    start(std::move(playerName));
+    ASSERT_TRUE(pumpUntil([&] { return backend->chosenPlayer() == busName; }))
+        << busName << " was not found";
+  }
   ScriptOutcome ask(const std::string& command) { return service->execute(guarded(command)); }
+  // A pause long enough that the next query begins a refresh of its own.
+  void nextRefresh() {
+    std::this_thread::sleep_for(BackendSettings::standard().limits.gap + milliseconds(10));
+  }
+  std::size_t readsIn(const Strings& log) {
+    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](auto& entry) {
+      return entry.rfind("Get", 0) == 0;
+    }));
+  }
   Text text(const std::string& command) {
     ScriptOutcome outcome = ask(command);
     EXPECT_FALSE(outcome.error) << command << ": " << outcome.error->description();
@@ -63,7 +79,7 @@ sdbus::Variant metadataOf(Metadata metadata) {
 
 TEST_F(FakePlayerTest, AnswersFromPropertiesOfEveryShapePlayersSend) {
   FakeMprisPlayer player("fake");
-  start();
+  startWith(player.busName());
   const Metadata full = {
       {"mpris:trackid", sdbus::Variant(sdbus::ObjectPath("/t/1"))},
       {"xesam:title", sdbus::Variant(std::string("Song"))},
@@ -145,6 +161,7 @@ TEST_F(FakePlayerTest, AnswersFromPropertiesOfEveryShapePlayersSend) {
   };
   for (const auto& row : rows) {
     for (const auto& [property, value] : row.properties) player.setProperty(property, value);
+    nextRefresh();
     EXPECT_EQ(text(row.command), row.expected) << row.name;
   }
 }
@@ -152,7 +169,7 @@ TEST_F(FakePlayerTest, AnswersFromPropertiesOfEveryShapePlayersSend) {
 TEST_F(FakePlayerTest, CommandsAndSeekingReachThePlayer) {
   FakeMprisPlayer player("fake");
   player.setProperty("Position", sdbus::Variant(std::int64_t{10000000}));
-  start();
+  startWith(player.busName());
   for (const char* command : {"play", "pause", "play (next track)", "play (previous track)"}) {
     EXPECT_TRUE(isSilent(ask(command))) << command;
   }
@@ -176,72 +193,134 @@ TEST_F(FakePlayerTest, CommandsAndSeekingReachThePlayer) {
     if (row.trackId)
       metadata.emplace("mpris:trackid", *row.trackId);
     player.setMetadata(metadata);
+    nextRefresh();
+    ask("get player state");  // the panel's refresh before the user drags the slider
     player.clearLog();
     EXPECT_TRUE(isSilent(ask("set player position to 12.5"))) << row.name;
     EXPECT_EQ(commandsIn(player.callLog()), Strings{row.expected}) << row.name;
   }
 }
 
-TEST_F(FakePlayerTest, AHungPlayerCostsOneBoundThenCountsAsNotRunningUntilItAnswers) {
+TEST_F(FakePlayerTest, ARefreshCostsOneCallAndIsAnsweredFromWhatIsKnown) {
   FakeMprisPlayer player("fake");
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
-  start();
-  ASSERT_EQ(text("get player state"), "kPSP");
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Song"))}});
+  startWith(player.busName());
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    nextRefresh();
+    player.clearLog();
+    // One panel refresh: nine queries.
+    for (const char* command : {"get artwork url of current track", "get artwork url of current track",
+                                "get artist of current track", "get name of current track",
+                                "get duration of current track", "get player position",
+                                "get player position", "get duration of current track",
+                                "get player state"}) {
+      EXPECT_FALSE(ask(command).error) << command;
+    }
+    EXPECT_EQ(player.callLog(), Strings{"GetAll org.mpris.MediaPlayer2.Player"});
+  }
+}
 
+TEST_F(FakePlayerTest, ASlowPlayerIsShownFromItsLastAnswers) {
+  FakeMprisPlayer player("slow");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Song"))}});
+  player.setDelay(milliseconds(150));  // a busy browser
+  startWith(player.busName());
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    nextRefresh();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(text("get player state"), "kPSP");
+    EXPECT_EQ(text("get name of current track"), "Song");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound() + milliseconds(50));
+  }
+  // What it announces shows, slow as it is.
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Next"))}}, true);
+  EXPECT_TRUE(pumpUntil([&] {
+    nextRefresh();
+    return text("get name of current track") == "Next";
+  }));
+}
+
+TEST_F(FakePlayerTest, AHungPlayerCostsARefreshOneBoundAndFallsSilentUntilItAnswers) {
+  FakeMprisPlayer player("fake");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startWith(player.busName());
   player.hang(true);
-  // One bar refresh: state, artist, title.
+  nextRefresh();
+  // One bar refresh: state, artist, title, from what it said last.
   const auto start = std::chrono::steady_clock::now();
-  const ScriptOutcome state = ask("get player state");
-  const ScriptOutcome artist = ask("get artist of current track");
-  const ScriptOutcome title = ask("get name of current track");
+  EXPECT_EQ(text("get player state"), "kPSP");
+  EXPECT_TRUE(isSilent(ask("get artist of current track")));
   const auto blocked = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(errorNumberOf(state), -1712) << (state.error ? state.error->description() : "");
-  EXPECT_TRUE(isSilent(artist));  // not running: no answer, nothing to report
-  EXPECT_TRUE(isSilent(title));
   EXPECT_GE(blocked, bound() - milliseconds(5));
   EXPECT_LT(blocked, bound() + milliseconds(100));
-  EXPECT_FALSE(backend->isRunning());
 
-  // Later refreshes cost nothing while it hangs.
-  pumpFor(milliseconds(300));
+  // Silent for a few seconds: not running, with one error line's worth of report.
+  changes = 0;
+  ASSERT_TRUE(pumpUntil([&] { return changes > 0 && !backend->chosenPlayer(); },
+                        BackendSettings::standard().silence + milliseconds(2000)));
+  EXPECT_EQ(errorNumberOf(ask("get player state")), -1712);
+  EXPECT_TRUE(isSilent(ask("get player state")));
+  nextRefresh();
   const auto again = std::chrono::steady_clock::now();
   EXPECT_TRUE(isSilent(ask("get player state")));
   EXPECT_LT(std::chrono::steady_clock::now() - again, milliseconds(20));
 
   changes = 0;
   player.hang(false);
-  ASSERT_TRUE(pumpUntil([&] { return changes > 0; }, milliseconds(5000)))
-      << "no change announced after the player answered again";
+  ASSERT_TRUE(pumpUntil([&] { return changes > 0 && backend->chosenPlayer(); }, milliseconds(5000)))
+      << "not back after the player answered again";
   EXPECT_TRUE(changedOnMainThread);
   EXPECT_EQ(text("get player state"), "kPSP");
 }
 
-TEST_F(FakePlayerTest, AnOverloadedPlayerCostsARefreshNoMoreThanTheBound) {
-  FakeMprisPlayer player("fake");
-  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+TEST_F(FakePlayerTest, TwentyHungPlayersHoldUpNeitherANewPlayerNorItsNews) {
+  std::vector<std::unique_ptr<FakeMprisPlayer>> hung;
+  for (int i = 0; i < 20; ++i) {
+    hung.push_back(std::make_unique<FakeMprisPlayer>("hung" + std::to_string(i)));
+    hung.back()->hang(true);
+  }
   start();
-  // Each answer alone would be in time; three in one refresh are not.
-  player.setDelay(milliseconds(150));
-  const auto start = std::chrono::steady_clock::now();
-  const ScriptOutcome state = ask("get player state");
-  const ScriptOutcome artist = ask("get artist of current track");
-  const ScriptOutcome title = ask("get name of current track");
-  const auto blocked = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(answerOf(state), "kPSP");
-  EXPECT_EQ(errorNumberOf(artist), -1712);  // what was left of the bound ran out
-  EXPECT_TRUE(isSilent(title));
-  EXPECT_LT(blocked, bound() + milliseconds(50));
+  pumpFor(milliseconds(300));
   EXPECT_FALSE(backend->isRunning());
 
-  player.setDelay(milliseconds(0));
-  ASSERT_TRUE(pumpUntil([&] { return backend->isRunning(); }, milliseconds(5000)));
-  EXPECT_EQ(text("get player state"), "kPSP");
+  const auto started = std::chrono::steady_clock::now();
+  FakeMprisPlayer good("good");
+  good.setMetadata({{"xesam:title", sdbus::Variant(std::string("One"))}});
+  ASSERT_TRUE(pumpUntil([&] { return backend->chosenPlayer() == good.busName(); }, milliseconds(1500)))
+      << "the good player was not found within 1.5 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500));
+  for (const char* title : {"Two", "Three", "Four"}) {
+    changes = 0;
+    good.setMetadata({{"xesam:title", sdbus::Variant(std::string(title))}}, true);
+    const auto announced = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return changes > 0; }, milliseconds(1000))) << title;
+    nextRefresh();
+    EXPECT_EQ(text("get name of current track"), title);
+    EXPECT_LT(std::chrono::steady_clock::now() - announced, milliseconds(1000)) << title;
+  }
+}
+
+TEST_F(FakePlayerTest, AStormOfChangesIsPostedAtMostFiveTimesASecond) {
+  FakeMprisPlayer player("storm");
+  startWith(player.busName());
+  pumpFor(milliseconds(300));
+  changes = 0;
+  player.storm(1000, 2);
+  pumpFor(milliseconds(2000));
+  // Two seconds of storm, plus the post that shows its end.
+  EXPECT_LE(changes, 2 * 5 + 2);
+  EXPECT_GE(changes, 2);
+  ASSERT_TRUE(pumpUntil([&] {
+    nextRefresh();
+    return text("get name of current track") == "Storm 2000";
+  }, milliseconds(3000)));
 }
 
 TEST_F(FakePlayerTest, APlayerThatVanishesMidCallIsReportedOnceAndThenNotRunning) {
   auto player = std::make_unique<FakeMprisPlayer>("fake");
-  start();
-  ASSERT_TRUE(backend->isRunning());
+  startWith(player->busName());
   player->vanishOnNextCall();
   const auto start = std::chrono::steady_clock::now();
   const ScriptOutcome outcome = ask("play");
@@ -257,8 +336,7 @@ TEST_F(FakePlayerTest, FollowsTheActivePlayerAndPicksUpPlayersComingAndGoing) {
   FakeMprisPlayer a("fakeA");
   auto b = std::make_unique<FakeMprisPlayer>("fakeB");
   b->setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
-  start();
-  EXPECT_EQ(backend->chosenPlayer(), "org.mpris.MediaPlayer2.fakeB");
+  startWith("org.mpris.MediaPlayer2.fakeB");
 
   auto chosenBecomes = [&](const char* name) {
     return pumpUntil([&] { return backend->chosenPlayer() == std::string(name); });
@@ -277,7 +355,7 @@ TEST_F(FakePlayerTest, FollowsTheActivePlayerAndPicksUpPlayersComingAndGoing) {
     c.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
     // Its state is learnt when it appears, without a signal of its own.
     EXPECT_TRUE(chosenBecomes("org.mpris.MediaPlayer2.fakeC"));
-    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(pumpUntil([&] { return changes > 0; }, milliseconds(1000)));
   }
   EXPECT_TRUE(chosenBecomes("org.mpris.MediaPlayer2.fakeB"));
   b.reset();
@@ -289,25 +367,28 @@ TEST_F(FakePlayerTest, ANamedPlayerIsUsedWhateverTheOthersDo) {
   FakeMprisPlayer a("fakeA");
   FakeMprisPlayer b("fakeB.instance42");
   a.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
-  start("fakeB");
-  EXPECT_EQ(backend->chosenPlayer(), "org.mpris.MediaPlayer2.fakeB.instance42");
+  startWith("org.mpris.MediaPlayer2.fakeB.instance42", "fakeB");
   EXPECT_EQ(text("get player state"), "kPSp");
   changes = 0;
   a.setMetadata({{"xesam:title", sdbus::Variant(std::string("Other"))}}, true);
   b.setMetadata({{"xesam:title", sdbus::Variant(std::string("Mine"))}}, true);
   ASSERT_TRUE(pumpUntil([&] { return changes > 0; }));
+  nextRefresh();
   EXPECT_EQ(text("get name of current track"), "Mine");
 }
 
 TEST_F(FakePlayerTest, AnnouncesStateAndTrackChangesButNotOtherProperties) {
   FakeMprisPlayer player("fake");
-  start();
+  startWith(player.busName());
+  pumpFor(milliseconds(300));
+  changes = 0;
   player.setProperty("Volume", sdbus::Variant(0.5), true);
   pumpFor(milliseconds(300));
   EXPECT_EQ(changes, 0);
 
   player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Next one"))}}, true);
   ASSERT_TRUE(pumpUntil([&] { return changes > 0; }));
+  nextRefresh();
   EXPECT_EQ(text("get name of current track"), "Next one");
 
   changes = 0;

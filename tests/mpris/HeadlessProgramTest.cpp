@@ -1,7 +1,15 @@
 // The program end to end: `melobar --headless` on a private bus, following mpv and the tests'
 // own player, read as the JSON lines it prints.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BusCallCounter.h"
 #include "FakeMprisPlayer.h"
 #include "MprisTestSupport.h"
 #include "MpvPlayer.h"
@@ -15,7 +23,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kIconLine = R"({"title":null,"image":"StatusBarButtonImage"})";
 // One refresh tick of the status item, and what a refresh may wait for a hung player.
 constexpr milliseconds kTick(5000);
-constexpr milliseconds kBound(200);
+constexpr milliseconds kBound(100);
+// How long a player may stay silent before it counts as not running.
+constexpr milliseconds kSilence(3000);
+// At most one update post in this period.
+constexpr milliseconds kPostPeriod(200);
 
 std::string trackLine(const std::string& artist, const std::string& title) {
   return R"({"title":")" + artist + " - " + title + R"( ","image":null})";
@@ -85,9 +97,9 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
   const auto hungAt = Clock::now();
   player.setMetadata(metadata, true);
   std::vector<std::string> printed;
-  ASSERT_TRUE(lineWithin(kIconLine, kBound + milliseconds(1500), &printed));
-  // The refresh waited for one call only, and reported it once.
-  EXPECT_LT(Clock::now() - hungAt, kBound + milliseconds(1000));
+  ASSERT_TRUE(lineWithin(kIconLine, kSilence + milliseconds(2000), &printed));
+  // Silent for a few seconds, and reported once.
+  EXPECT_LT(Clock::now() - hungAt, kSilence + milliseconds(1500));
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0].rfind("error: {", 0), 0u) << printed[0];
   EXPECT_NE(printed[0].find("number = -1712"), std::string::npos) << printed[0];
@@ -100,6 +112,151 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
       << "the bar did not come back soon after the player answered again";
   program->sendSignal(SIGTERM);
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, AFailingPlayerInAStormWritesOneShortErrorLine) {
+  FakeMprisPlayer player("failing");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startProgram();
+  ASSERT_TRUE(lineWithin(kIconLine, kTick));
+  pumpFor(milliseconds(500));
+  player.fail(std::string(100'000, 'e'));
+  player.storm(1000, 9);
+  std::size_t bytes = 0;
+  int errorLines = 0;
+  const auto end = Clock::now() + seconds(9);
+  while (before(end)) {
+    auto line = program->readLine(std::chrono::duration_cast<milliseconds>(end - Clock::now()));
+    if (!line)
+      continue;
+    bytes += line->size() + 1;
+    if (line->rfind("error: ", 0) == 0) {
+      ++errorLines;
+      EXPECT_LT(line->size(), 1000u);
+    }
+  }
+  EXPECT_LE(bytes, 1'000'000u);
+  EXPECT_LE(errorLines, 1);
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, MpvStoppedShowsTheIconAndContinuedItsTrackAgain) {
+  MpvPlayer mpv({{"First Song", "The Band", 120}}, bus.folder());
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
+  mpv.process().sendSignal(SIGSTOP);
+  std::vector<std::string> skipped;
+  EXPECT_TRUE(lineWithin(kIconLine, seconds(20), &skipped)) << "no icon while mpv is stopped";
+  mpv.process().sendSignal(SIGCONT);
+  EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)))
+      << "the track did not come back after SIGCONT";
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, ARestartedSessionBusIsReconnectedAndMpvFoundAgain) {
+  auto mpv = std::make_unique<MpvPlayer>(
+      std::vector<MpvPlayer::Track>{{"First Song", "The Band", 120}}, bus.folder());
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
+  mpv.reset();
+  bus.stop();
+  EXPECT_TRUE(lineWithin(kIconLine, seconds(5)));
+  ASSERT_TRUE(bus.start());
+  const auto restarted = Clock::now();
+  mpv = std::make_unique<MpvPlayer>(std::vector<MpvPlayer::Track>{{"Second Song", "The Band", 120}},
+                                    bus.folder());
+  EXPECT_TRUE(lineWithin(trackLine("The Band", "Second Song"), seconds(10)));
+  EXPECT_LT(Clock::now() - restarted, seconds(10));
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+TEST_F(HeadlessProgramTest, ThirtySecondsWithMpvCostAtMostEightCalls) {
+  MpvPlayer mpv({{"First Song", "The Band", 120}}, bus.folder());
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
+  const std::string owner = ownerOf(MpvPlayer::kBusName);
+  ASSERT_FALSE(owner.empty());
+  BusCallCounter counter(bus.address(), owner);
+  const int before = counter.settledCount();
+  ASSERT_GE(before, 0) << "dbus-monitor never showed a marker";
+  std::this_thread::sleep_for(seconds(30));
+  const int calls = counter.settledCount() - before;
+  std::printf("calls to mpv in 30 s, panel closed: %d\n", calls);
+  // Six 5 s ticks: one GetAll each.
+  EXPECT_LE(calls, 8);
+  EXPECT_GE(calls, 5);
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeadlessProgramTest, AFlappingNameIsShownAtMostAFewTimesASecondAndSettlesOnItsLastState) {
+  FakeMprisPlayer player("flappy");
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Song"))},
+                      {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}});
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startProgram();
+  ASSERT_TRUE(lineWithin(trackLine("Ann", "Song"), kTick));
+
+  // Gone and back every 10 ms, for some seconds; it ends owning its name again.
+  player.flap(milliseconds(10), 400);
+  const auto start = Clock::now();
+  int lines = 0;
+  std::string last = trackLine("Ann", "Song");
+  std::optional<Clock::time_point> settled;
+  auto lastLineAt = start;
+  const auto deadline = start + seconds(60);
+  while (before(deadline) && (!settled || Clock::now() < *settled + seconds(2))) {
+    if (!settled && !player.flapping())
+      settled = Clock::now();
+    if (auto line = program->readLine(milliseconds(20))) {
+      ++lines;
+      last = *line;
+      lastLineAt = Clock::now();
+    }
+  }
+  ASSERT_TRUE(settled) << "the flapping never ended";
+  const double flappedFor = std::chrono::duration<double>(*settled - start).count();
+  std::printf("flapping for %.1f s printed %d lines\n", flappedFor, lines);
+  // A line per post at the most, and a tick's now and then.
+  EXPECT_LE(lines, static_cast<int>(flappedFor * 1000 / kPostPeriod.count()) + 4);
+  EXPECT_EQ(last, trackLine("Ann", "Song"));
+  EXPECT_LT(lastLineAt, *settled + seconds(1)) << "the last state came long after the name settled";
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0);
+}
+
+// A socket that takes connections and never says a word: the bus set-up waits on it, the
+// program does not.
+TEST_F(HeadlessProgramTest, ABusThatNeverAnswersDoesNotHoldUpTheIcon) {
+  const std::string path = bus.folder() + "/silent-bus";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+
+  const std::string busAddress = ::getenv("DBUS_SESSION_BUS_ADDRESS");
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  const auto started = Clock::now();
+  startProgram();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+  EXPECT_EQ(program->readLine(seconds(1)), kIconLine);
+  EXPECT_LT(Clock::now() - started, seconds(1));
+  // It keeps trying, a second an attempt at the most, and still ends when told.
+  std::this_thread::sleep_for(milliseconds(2500));
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(seconds(5)), 0) << "the silent bus held up the end";
+  ::close(listener);
 }
 
 }  // namespace

@@ -24,11 +24,15 @@ class MprisBusTest : public ::testing::Test {
         platform::RunLoop::main().install(std::make_unique<platform::ManualEventLoop>()));
   }
 
-  // Runs what the D-Bus thread handed over until `done` holds; false when `within` passes.
+  // Runs what the D-Bus thread handed over until `done` holds; false when `within` passes. The
+  // loop's clock keeps up with the real one, so that its timers fire as they would.
   bool pumpUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds within = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      loop->advance(std::chrono::duration<double>(now - lastPump).count());
+      lastPump = now;
       loop->runPending();
       if (done())
         return true;
@@ -43,6 +47,7 @@ class MprisBusTest : public ::testing::Test {
 
   PrivateSessionBus bus;
   platform::ManualEventLoop* loop = nullptr;
+  std::chrono::steady_clock::time_point lastPump = std::chrono::steady_clock::now();
 };
 
 // The guarded one-line script the bridge sends for `command`.

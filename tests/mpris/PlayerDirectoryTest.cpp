@@ -36,6 +36,7 @@ class PlayerChoice : public ::testing::Test {
  protected:
   void add(const std::string& name, Playback playback) {
     directory.ownerChanged("org.mpris.MediaPlayer2." + name, ":1." + name);
+    directory.markAnswering("org.mpris.MediaPlayer2." + name, Playback::Unknown);
     directory.playbackChanged(":1." + name, playback);
   }
   void set(const std::string& name, Playback playback) {
@@ -91,7 +92,8 @@ TEST_F(PlayerChoice, ANewOwnerBehindANameIsANewPlayer) {
   EXPECT_TRUE(directory.ownerChanged("org.mpris.MediaPlayer2.a", ":1.99"));
   const PlayerEntry* entry = directory.find("org.mpris.MediaPlayer2.a");
   ASSERT_NE(entry, nullptr);
-  EXPECT_TRUE(entry->answering);
+  EXPECT_FALSE(entry->answering);  // not until it has answered
+  EXPECT_EQ(chosen(), "(none)");
   EXPECT_EQ(entry->playback, Playback::Unknown);
   // News from the old connection no longer reaches it.
   EXPECT_FALSE(directory.playbackChanged(":1.a", Playback::Playing));
@@ -105,6 +107,8 @@ TEST(PlayerDirectory, ANamedPlayerIgnoresTheOthers) {
   EXPECT_FALSE(directory.playbackChanged(":1.1", Playback::Playing));
   EXPECT_EQ(directory.chosen(), nullptr);
   EXPECT_TRUE(directory.ownerChanged("org.mpris.MediaPlayer2.vlc.instance3", ":1.2"));
+  EXPECT_EQ(directory.chosen(), nullptr);  // until it has answered
+  directory.markAnswering("org.mpris.MediaPlayer2.vlc.instance3", Playback::Paused);
   ASSERT_NE(directory.chosen(), nullptr);
   EXPECT_EQ(directory.chosen()->busName, "org.mpris.MediaPlayer2.vlc.instance3");
   EXPECT_TRUE(directory.metadataChanged(":1.2"));

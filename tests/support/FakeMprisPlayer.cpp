@@ -22,7 +22,18 @@ FakeMprisPlayer::FakeMprisPlayer(std::string name) : name_(std::move(name)) {
   auto line = process_->readLine(std::chrono::seconds(10));
   EXPECT_EQ(line, "ready") << "the fake player " << name_ << " did not start within 10 s";
   connection_ = sdbus::createSessionBusConnection();
-  proxy_ = sdbus::createProxy(*connection_, busName(), "/org/mpris/MediaPlayer2");
+  // Steered through its unique name, which stays while the well-known one comes and goes.
+  std::string owner = busName();
+  try {
+    auto bus = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bus->callMethod("GetNameOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(busName())
+        .storeResultsTo(owner);
+  } catch (const sdbus::Error& error) {
+    ADD_FAILURE() << "no owner of " << busName() << ": " << error.getMessage();
+  }
+  proxy_ = sdbus::createProxy(*connection_, owner, "/org/mpris/MediaPlayer2");
 }
 
 FakeMprisPlayer::~FakeMprisPlayer() {
@@ -63,6 +74,32 @@ void FakeMprisPlayer::setDelay(std::chrono::milliseconds delay) {
 void FakeMprisPlayer::vanishOnNextCall() {
   auto call = control("VanishOnNextCall");
   proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::fail(const std::string& message) {
+  auto call = control("Fail");
+  call << message;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::storm(unsigned perSecond, unsigned seconds) {
+  auto call = control("Storm");
+  call << static_cast<std::uint32_t>(perSecond) << static_cast<std::uint32_t>(seconds);
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+void FakeMprisPlayer::flap(std::chrono::milliseconds period, unsigned count) {
+  auto call = control("Flap");
+  call << static_cast<std::uint32_t>(period.count()) << static_cast<std::uint32_t>(count);
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
+bool FakeMprisPlayer::flapping() {
+  auto call = control("Flapping");
+  auto reply = proxy_->callMethod(call, kControlTimeoutUs);
+  bool going = false;
+  reply >> going;
+  return going;
 }
 
 std::vector<std::string> FakeMprisPlayer::callLog() {

@@ -29,6 +29,13 @@ class FakeMprisPlayer {
   // Every later player call and property read is answered only after `delay`.
   void setDelay(std::chrono::milliseconds delay);
   void vanishOnNextCall();
+  // Every later player call and property read fails with `message` (empty: answers again).
+  void fail(const std::string& message);
+  // Announces `perSecond` Metadata changes a second for `seconds`; returns at once.
+  void storm(unsigned perSecond, unsigned seconds);
+  // Releases its bus name and takes it again, `count` times, one cycle per `period`.
+  void flap(std::chrono::milliseconds period, unsigned count);
+  bool flapping();
   std::vector<std::string> callLog();
   void clearLog();
   ChildProcess& process() { return *process_; }

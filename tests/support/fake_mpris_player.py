@@ -10,6 +10,11 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
     Hang(b hung)         while hung, no player call or property read is answered
     SetDelay(u ms)       every player call and property read is answered only after ms
     VanishOnNextCall()   the next player call or property read ends the process unanswered
+    Fail(s message)      every later player call and property read fails with this message
+                         ("" to answer again)
+    Storm(u perSecond, u seconds)  announces that many Metadata changes a second, for so long
+    Flap(u periodMs, u count)      gives up its name and takes it again, count times
+    Flapping() -> b      whether a Flap is still going on
     CallLog() -> as      every player call and property read so far, e.g. "SetPosition /t/1 5000000"
     ClearLog()
 """
@@ -17,6 +22,7 @@ import os
 import sys
 
 import dbus
+import dbus.bus
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
@@ -35,6 +41,10 @@ class FakePlayer(dbus.service.Object):
         self.held = []
         self.vanish = False
         self.delay = 0
+        self.failure = ""
+        self.flips_left = 0
+        self.bus = bus
+        self.busName = None
         self.player = {
             "PlaybackStatus": dbus.String("Paused"),
             "Position": dbus.Int64(0),
@@ -54,10 +64,14 @@ class FakePlayer(dbus.service.Object):
                      "SupportedMimeTypes": dbus.Array([], signature="s")}
 
     # Every player call and property read passes here first.
-    def answer(self, entry, reply, value=None):
+    def answer(self, entry, reply, value=None, error=None):
         self.log.append(entry)
         if self.vanish:
             os._exit(0)
+        if self.failure and error is not None:
+            error(dbus.exceptions.DBusException(self.failure,
+                                                name="org.melobar.FakePlayer.Error.Failing"))
+            return
         respond = (lambda: reply(value)) if value is not None else reply
         if self.hung:
             self.held.append(respond)
@@ -75,13 +89,13 @@ class FakePlayer(dbus.service.Object):
             error(dbus.exceptions.DBusException("No such property " + name,
                                                 name="org.freedesktop.DBus.Error.InvalidArgs"))
             return
-        self.answer("Get " + name, reply, table[name])
+        self.answer("Get " + name, reply, table[name], error)
 
     @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}",
                          async_callbacks=("reply", "error"))
     def GetAll(self, interface, reply, error):
         table = self.player if interface == PLAYER else self.root
-        self.answer("GetAll " + interface, reply, dbus.Dictionary(table, signature="sv"))
+        self.answer("GetAll " + interface, reply, dbus.Dictionary(table, signature="sv"), error)
 
     @dbus.service.method(PROPERTIES, in_signature="ssv")
     def Set(self, interface, name, value):
@@ -97,7 +111,7 @@ class FakePlayer(dbus.service.Object):
 
     def simple(name):
         def call(self, reply, error):
-            self.answer(name, reply)
+            self.answer(name, reply, None, error)
         call.__name__ = name
         return dbus.service.method(PLAYER, async_callbacks=("reply", "error"))(call)
 
@@ -110,11 +124,11 @@ class FakePlayer(dbus.service.Object):
 
     @dbus.service.method(PLAYER, in_signature="x", async_callbacks=("reply", "error"))
     def Seek(self, offset, reply, error):
-        self.answer("Seek %d" % offset, reply)
+        self.answer("Seek %d" % offset, reply, None, error)
 
     @dbus.service.method(PLAYER, in_signature="ox", async_callbacks=("reply", "error"))
     def SetPosition(self, track, position, reply, error):
-        self.answer("SetPosition %s %d" % (track, position), reply)
+        self.answer("SetPosition %s %d" % (track, position), reply, None, error)
 
     # The control interface, always answered.
     @dbus.service.method(CONTROL, in_signature="svb")
@@ -144,6 +158,45 @@ class FakePlayer(dbus.service.Object):
     @dbus.service.method(CONTROL)
     def VanishOnNextCall(self):
         self.vanish = True
+
+    @dbus.service.method(CONTROL, in_signature="s")
+    def Fail(self, message):
+        self.failure = message
+
+    @dbus.service.method(CONTROL, in_signature="uu")
+    def Storm(self, per_second, seconds):
+        # Batches every 10 ms: GLib timers cannot fire a thousand times a second on their own.
+        state = {"left": per_second * seconds, "n": 0}
+        batch = max(1, per_second // 100)
+
+        def burst():
+            for _ in range(min(batch, state["left"])):
+                state["n"] += 1
+                self.player["Metadata"] = dbus.Dictionary(
+                    {"xesam:title": dbus.String("Storm %d" % state["n"]),
+                     "xesam:artist": dbus.Array(["Storm"], signature="s")}, signature="sv")
+                self.PropertiesChanged(PLAYER, {"Metadata": self.player["Metadata"]}, [])
+                state["left"] -= 1
+            return state["left"] > 0
+        GLib.timeout_add(10, burst)
+
+    @dbus.service.method(CONTROL, in_signature="uu")
+    def Flap(self, period_ms, count):
+        self.flips_left = count * 2
+
+        def flip():
+            name = "org.mpris.MediaPlayer2." + sys.argv[1]
+            if self.flips_left % 2 == 0:
+                self.bus.release_name(name)
+            else:
+                self.bus.request_name(name, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+            self.flips_left -= 1
+            return self.flips_left > 0
+        GLib.timeout_add(max(1, period_ms // 2), flip)
+
+    @dbus.service.method(CONTROL, out_signature="b")
+    def Flapping(self):
+        return self.flips_left > 0
 
     @dbus.service.method(CONTROL, out_signature="as")
     def CallLog(self):

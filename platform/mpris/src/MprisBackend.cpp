@@ -1,198 +1,261 @@
 #include "MprisBackend.h"
 
-#include <sdbus-c++/sdbus-c++.h>
-
 #include <algorithm>
-#include <map>
 
-#include "platform/RunLoop.h"
+#include "MprisValues.h"
 
 namespace platform::mpris {
 
+BackendSettings BackendSettings::standard() {
+  using std::chrono::milliseconds;
+  BackendSettings settings;
+  // A refresh waits the common bound for its GetAll; a slower player is answered from what it
+  // last reported.
+  settings.limits = CallBudget::refreshLimits();
+  // Long enough for a player busy loading a track, short enough that a stopped player turns the
+  // bar to its icon within a tick or two.
+  settings.silence = milliseconds(3000);
+  settings.probing = {milliseconds(1000), milliseconds(30000), 5};
+  // At most five posts a second: a storm of changes costs five refreshes a second, and the
+  // latest state shows within 0.2 s of its end.
+  settings.postPeriod = 0.2;
+  settings.bus = {settings.silence, milliseconds(1000), milliseconds(250), milliseconds(4000)};
+  return settings;
+}
+
 namespace {
 
-constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
-constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
-constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+// The script service's number for an argument out of range.
+constexpr std::int64_t kOutOfRange = -50;
+constexpr std::int64_t kOtherNumber = -1;
 
-using Clock = std::chrono::steady_clock;
-// The bus daemon itself answers at once; this only guards against a wedged session bus.
-constexpr std::chrono::seconds kBusTimeout{1};
-// Failing again within this time of coming back counts as a relapse; probes wait at most
-// 2^(kMaxStrikes-1) intervals (16 s with the standard interval).
-constexpr std::chrono::seconds kRelapse{30};
-constexpr int kMaxStrikes = 5;
+ScriptOutcome textOutcome(const std::optional<std::string>& text) {
+  return text ? ScriptOutcome::text(*text) : ScriptOutcome::noText();
+}
+
+bool isReported(CallFailure kind) {
+  // A player already gone is what the script's guard would have seen: not running, no answer
+  // and nothing to report. A time-out within a refresh only means "answer from the cache".
+  return kind == CallFailure::Refused || kind == CallFailure::WentAway;
+}
 
 }  // namespace
 
-BackendSettings BackendSettings::standard() {
-  // mpv answers a property read in 0.3-0.4 ms; changing tracks on a machine under a load of 23,
-  // its slowest of 10 000 reads took 14 ms. 200 ms leaves more than ten times that and is
-  // still too short to be seen as a frozen bar. A refresh waits 200 ms in all; a call that
-  // finds the budget spent still gets 20 ms. Refreshes are 0.8 s apart at the least, so 50 ms
-  // of quiet starts a new one. A player that stopped answering is asked again once a second.
-  using std::chrono::milliseconds;
-  return {{milliseconds(200), milliseconds(20), milliseconds(50)}, milliseconds(1000)};
-}
-
-// What the D-Bus thread's news is handed to: touched only on the main thread.
+// Everything the main thread knows, fed by the D-Bus thread's news in the order it came.
 struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
-  explicit MainSide(PlayerFilter filter, std::chrono::milliseconds interval)
-      : directory(std::move(filter)), probeInterval(interval) {}
+  MainSide(PlayerFilter filter, const BackendSettings& settings)
+      : directory(std::move(filter)),
+        backoff(settings.probing),
+        throttle(settings.postPeriod),
+        now(settings.now),
+        probeInterval(settings.probing.interval) {}
 
   PlayerDirectory directory;
-  std::function<void()> changeHandler;
-  bool changeQueued = false;
-  BusWatcher* watcher = nullptr;
+  FailureLog failures;
+  RelapseBackoff backoff;
+  PostThrottle throttle;
+  std::function<Clock::time_point()> now;
   std::chrono::milliseconds probeInterval;
+  BusThread* bus = nullptr;
+  std::function<void()> changeHandler;
+  std::shared_ptr<Timer> postTimer;
+  // The chosen player fell silent: its one error line goes with the next query.
+  std::optional<ErrorInfo> pendingReport;
+  // The call the main thread waits for, and how it ended.
+  std::uint64_t awaited = 0;
+  bool awaitedDone = false;
+  std::optional<Failure> awaitedFailure;
 
-  // An overloaded player may answer a probe and then fail the next refresh again. Each time it
-  // fails soon after coming back, it waits twice as long before the next probe, so that it
-  // cannot hold the main thread refresh after refresh.
-  struct Strikes {
-    int count = 0;
-    Clock::time_point recovered{};
-  };
-  std::map<std::string, Strikes> strikes;
-
-  void stoppedAnswering(const std::string& busName) {
-    directory.markNotAnswering(busName);
-    Strikes& record = strikes[busName];
-    const bool soonAfterRecovering = record.count > 0 && Clock::now() - record.recovered < kRelapse;
-    record.count = soonAfterRecovering ? std::min(record.count + 1, kMaxStrikes) : 1;
-    if (watcher)
-      watcher->probe(busName, probeInterval * (1 << (record.count - 1)));
+  void drain() {
+    if (!bus)
+      return;
+    for (News& news : bus->news().take()) {
+      std::visit([this](auto& item) { apply(item); }, news);
+    }
   }
 
-  // Several signals come in a burst (mpv sends Metadata and PlaybackStatus apart): the handler
-  // runs once, after all the news already queued.
+  // Waits for the answer to `token` until `deadline`, then takes in all news so far.
+  bool await(std::uint64_t token, Clock::time_point deadline) {
+    awaited = token;
+    awaitedDone = false;
+    awaitedFailure.reset();
+    bus->news().waitFor(
+        [token](const News& news) {
+          if (const auto* answer = std::get_if<AnswerNews>(&news)) {
+            return std::find(answer->tokens.begin(), answer->tokens.end(), token) !=
+                   answer->tokens.end();
+          }
+          const auto* command = std::get_if<CommandNews>(&news);
+          return command && command->token == token;
+        },
+        deadline);
+    drain();
+    awaited = 0;
+    return awaitedDone;
+  }
+
   void announceChange() {
-    if (changeQueued)
+    const double clock = RunLoop::main().now();
+    const auto when = throttle.news(clock);
+    if (!when)
       return;
-    changeQueued = true;
-    dispatchAsyncMain([weak = weak_from_this()] {
+    auto post = [weak = weak_from_this()] {
       auto self = weak.lock();
       if (!self)
         return;
-      self->changeQueued = false;
+      self->throttle.posted(RunLoop::main().now());
       if (auto handler = self->changeHandler)
         handler();
-    });
+    };
+    // Never inside the call that brought the news: observers re-read the player themselves.
+    if (*when <= clock) {
+      dispatchAsyncMain(std::move(post));
+    } else {
+      postTimer = Timer::scheduledTimer(*when - clock, std::move(post), false);
+    }
   }
 
-  void ownerChanged(const std::string& busName, const std::string& newOwner) {
-    if (!directory.ownerChanged(busName, newOwner))
+  void apply(const OwnerNews& news) {
+    if (!directory.ownerChanged(news.busName, news.newOwner))
       return;
-    strikes.erase(busName);  // a new player, or none
-    // A new player's state is learnt off the main thread.
-    if (!newOwner.empty() && watcher)
-      watcher->probe(busName);
+    // A new player, or none: nothing of the old one's record carries over.
+    failures.answered(news.busName);
+    backoff.forget(news.busName);
+    if (!news.newOwner.empty())
+      bus->probe(news.newOwner, std::chrono::milliseconds(0), probeInterval);
     announceChange();
   }
 
-  void propertiesChanged(const BusWatcher::PropertiesChange& change) {
-    bool concerned = false;
-    if (change.playbackStatus) {
-      concerned = directory.playbackChanged(change.sender, playbackOf(*change.playbackStatus));
-    }
-    if (change.metadata)
-      concerned = directory.metadataChanged(change.sender) || concerned;
-    if (concerned)
+  void apply(const PropertiesNews& news) {
+    bool concerned = news.stale || news.update.metadata.has_value();
+    for (PlayerEntry* entry : directory.byOwner(news.sender))
+      entry->cache.apply(news.update, news.at);
+    if (news.update.playbackStatus)
+      concerned = directory.playbackChanged(news.sender, playbackOf(*news.update.playbackStatus)) ||
+                  concerned;
+    if (concerned && !directory.byOwner(news.sender).empty())
       announceChange();
   }
 
-  void probed(const BusWatcher::ProbeResult& result) {
-    if (result.gone) {
-      strikes.erase(result.busName);
-      return;  // NameOwnerChanged says so as well, and removes it
+  void apply(const SeekedNews& news) {
+    for (PlayerEntry* entry : directory.byOwner(news.sender))
+      entry->cache.seeked(news.positionUs, news.at);
+  }
+
+  void apply(const AnswerNews& news) {
+    if (std::find(news.tokens.begin(), news.tokens.end(), awaited) != news.tokens.end()) {
+      awaitedDone = true;
+      awaitedFailure = news.failure;
     }
-    if (auto record = strikes.find(result.busName); record != strikes.end()) {
-      record->second.recovered = Clock::now();
+    for (PlayerEntry* entry : directory.byOwner(news.owner)) {
+      const std::string busName = entry->busName;
+      if (news.properties) {
+        entry->cache.apply(*news.properties, news.at);
+        answered(busName, entry->cache.playbackStatus().value_or(""));
+      } else if (news.failure) {
+        failed(busName, news.owner, *news.failure);
+      }
     }
-    if (directory.markAnswering(result.busName, playbackOf(result.playbackStatus.value_or("")))) {
+  }
+
+  void apply(const CommandNews& news) {
+    if (news.token == awaited) {
+      awaitedDone = true;
+      awaitedFailure = news.failure;
+    }
+    if (!news.failure)
+      return;
+    for (PlayerEntry* entry : directory.byOwner(news.owner)) {
+      const std::string busName = entry->busName;
+      failed(busName, news.owner, *news.failure);
+    }
+  }
+
+  void apply(const BusNews& news) {
+    if (news.connected)
+      return;  // the players are found again as their names are listed
+    directory.clear();
+    pendingReport.reset();
+    announceChange();
+  }
+
+  void answered(const std::string& busName, const std::string& playbackStatus) {
+    failures.answered(busName);
+    backoff.answeredAgain(busName, now());
+    if (directory.markAnswering(busName, playbackOf(playbackStatus)))
       announceChange();
+  }
+
+  void failed(const std::string& busName, const std::string& owner, const Failure& failure) {
+    switch (failure.kind) {
+      case CallFailure::Refused: {
+        // It answered, if only with an error: alive.
+        const PlayerEntry* entry = directory.find(busName);
+        answeredWithError(busName, entry ? entry->playback : Playback::Unknown);
+        break;
+      }
+      case CallFailure::TimedOut:
+        fellSilent(busName, owner, failure);
+        break;
+      case CallFailure::WentAway:
+      case CallFailure::Gone:
+        // NameOwnerChanged removes it; until then it is passed over.
+        if (directory.markNotAnswering(busName))
+          announceChange();
+        break;
     }
+  }
+
+  void answeredWithError(const std::string& busName, Playback playback) {
+    backoff.answeredAgain(busName, now());
+    if (directory.markAnswering(busName, playback))
+      announceChange();
+  }
+
+  void fellSilent(const std::string& busName, const std::string& owner, const Failure& failure) {
+    const PlayerEntry* chosen = directory.chosen();
+    const bool wasChosen = chosen && chosen->busName == busName;
+    if (!directory.markNotAnswering(busName))
+      return;  // silent already, and probed
+    if (wasChosen && failures.firstOf(busName, CallFailure::TimedOut))
+      pendingReport = failure.info;
+    const auto every = backoff.stoppedAnswering(busName, now());
+    bus->probe(owner, every, every);
+    announceChange();
   }
 };
 
 MprisBackend::MprisBackend(const MprisOptions& options, BackendSettings settings)
-    : connection_(sdbus::createSessionBusConnection()),
-      budget_(settings.limits),
-      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName), settings.probeInterval)) {
+    : settings_(std::move(settings)),
+      budget_(settings_.limits, settings_.now),
+      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName), settings_)) {
   std::weak_ptr<MainSide> weak = main_;
-  // Each piece of news is copied into a block for the main thread; a block that runs after
-  // the backend is gone finds nobody and does nothing.
-  BusWatcher::Handlers handlers{[weak](const std::string& busName, const std::string& newOwner) {
-                                  dispatchAsyncMain([weak, busName, newOwner] {
-                                    if (auto self = weak.lock())
-                                      self->ownerChanged(busName, newOwner);
-                                  });
-                                },
-                                [weak](const BusWatcher::PropertiesChange& change) {
-                                  dispatchAsyncMain([weak, change] {
-                                    if (auto self = weak.lock())
-                                      self->propertiesChanged(change);
-                                  });
-                                },
-                                [weak](const BusWatcher::ProbeResult& result) {
-                                  dispatchAsyncMain([weak, result] {
-                                    if (auto self = weak.lock())
-                                      self->probed(result);
-                                  });
-                                }};
-  watcher_ = std::make_unique<BusWatcher>(
-      sdbus::createSessionBusConnection(), std::move(handlers),
-      BusWatcher::Probing{settings.limits.bound, settings.probeInterval});
-  main_->watcher = watcher_.get();
-  // The watcher listens already, so a player that comes or goes during the scan is not lost.
-  scan();
+  // The queue had been empty: the main thread takes what came, when its loop next runs. A block
+  // that runs after the backend is gone finds nobody and does nothing.
+  bus_ = std::make_unique<BusThread>(
+      settings_.bus,
+      [weak] {
+        dispatchAsyncMain([weak] {
+          if (auto self = weak.lock())
+            self->drain();
+        });
+      },
+      settings_.now);
+  main_->bus = bus_.get();
 }
 
 MprisBackend::~MprisBackend() {
-  watcher_.reset();
-  main_->watcher = nullptr;
-}
-
-void MprisBackend::scan() {
-  auto bus = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-  std::vector<std::string> names;
-  bus->callMethod("ListNames")
-      .onInterface("org.freedesktop.DBus")
-      .withTimeout(kBusTimeout)
-      .storeResultsTo(names);
-  for (const std::string& name : names) {
-    if (!main_->directory.filter().matches(name))
-      continue;
-    std::string owner;
-    try {
-      bus->callMethod("GetNameOwner")
-          .onInterface("org.freedesktop.DBus")
-          .withTimeout(kBusTimeout)
-          .withArguments(name)
-          .storeResultsTo(owner);
-    } catch (const sdbus::Error&) {
-      continue;  // gone since the list was made
-    }
-    main_->directory.ownerChanged(name, owner);
-    std::optional<Failure> failure;
-    // A player that does not answer here is marked and probed by getProperty.
-    if (auto status = getProperty(name, "PlaybackStatus", &failure)) {
-      main_->directory.markAnswering(name, playbackOf(textOf(*status).value_or("")));
-    }
-  }
+  bus_.reset();
+  main_->bus = nullptr;
 }
 
 bool MprisBackend::isRunning() {
-  // Replies that came too late queue up on this connection; let them go.
-  try {
-    for (int i = 0; i < 64 && connection_->processPendingRequest(); ++i) {
-    }
-  } catch (const sdbus::Error&) {
-  }
-  return main_->directory.chosen() != nullptr;
+  main_->drain();
+  return main_->pendingReport || main_->directory.chosen() != nullptr;
 }
 
-std::optional<std::string> MprisBackend::chosenPlayer() const {
+std::optional<std::string> MprisBackend::chosenPlayer() {
+  main_->drain();
   const PlayerEntry* player = main_->directory.chosen();
   if (!player)
     return std::nullopt;
@@ -203,190 +266,95 @@ void MprisBackend::setChangeHandler(std::function<void()> handler) {
   main_->changeHandler = std::move(handler);
 }
 
-sdbus::IProxy& MprisBackend::proxyFor(const std::string& busName) {
-  if (!proxy_ || proxyName_ != busName) {
-    proxy_ = sdbus::createProxy(*connection_, busName, kObjectPath);
-    proxyName_ = busName;
-  }
-  return *proxy_;
-}
-
-std::optional<sdbus::MethodReply> MprisBackend::call(const std::string& busName,
-                                                     sdbus::MethodCall& message,
-                                                     std::optional<Failure>* failure) {
-  const auto timeout = budget_.nextTimeout();
-  const auto start = Clock::now();
-  try {
-    auto reply = proxyFor(busName).callMethod(message, static_cast<std::uint64_t>(timeout.count()));
-    budget_.callEnded();
-    return reply;
-  } catch (const sdbus::Error& error) {
-    budget_.callEnded();
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    const CallFailure kind = classify(error, elapsed, timeout);
-    if (kind != CallFailure::Refused) {
-      // Not running until it answers again: the rest of this refresh costs nothing.
-      main_->stoppedAnswering(busName);
-    }
-    *failure = Failure{errorInfoOf(error, kind), kind};
-    return std::nullopt;
-  }
-}
-
-std::optional<sdbus::Variant> MprisBackend::getProperty(const std::string& busName,
-                                                        const char* property,
-                                                        std::optional<Failure>* failure) {
-  try {
-    auto message = proxyFor(busName).createMethodCall(kPropertiesInterface, "Get");
-    message << std::string(kPlayerInterface) << std::string(property);
-    auto reply = call(busName, message, failure);
-    if (!reply)
-      return std::nullopt;
-    sdbus::Variant value;
-    *reply >> value;
-    return value;
-  } catch (const sdbus::Error& error) {
-    // The reply could not be read: the player answered, but nothing usable.
-    *failure = Failure{errorInfoOf(error, CallFailure::Refused), CallFailure::Refused};
-    return std::nullopt;
-  }
-}
-
-ScriptOutcome MprisBackend::outcomeOf(const Failure& failure) const {
-  // A player that had already gone before the call is what the script's guard would have seen:
-  // not running, no answer and nothing to report. Every other failure is reported.
-  const auto* number = failure.info.find("number");
-  if (failure.kind == CallFailure::NotAnswering && number &&
-      std::get<std::int64_t>(*number) == -600) {
-    return ScriptOutcome::noText();
-  }
-  return ScriptOutcome::failure(failure.info);
-}
-
-namespace {
-
-ScriptOutcome textOutcome(const std::optional<std::string>& text) {
-  return text ? ScriptOutcome::text(*text) : ScriptOutcome::noText();
-}
-
-Metadata metadataOf(const sdbus::Variant& value) {
-  // A player sending Metadata of another type has, as far as anyone can tell, none.
-  if (value.peekValueType() != "a{sv}")
-    return {};
-  return value.get<Metadata>();
-}
-
-}  // namespace
-
-ScriptOutcome MprisBackend::query(const std::string& busName, const PlayerRequest& request) {
+ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest& request) {
+  bool startsRefresh = false;
+  const auto timeout = budget_.nextTimeout(&startsRefresh);
   std::optional<Failure> failure;
-  const bool wantsMetadata = request.command != PlayerCommand::GetPlayerState &&
-                             request.command != PlayerCommand::GetPosition;
-  const char* property = request.command == PlayerCommand::GetPlayerState ? "PlaybackStatus"
-                         : wantsMetadata                                  ? "Metadata"
-                                                                          : "Position";
-  auto value = getProperty(busName, property, &failure);
-  if (!value)
-    return outcomeOf(*failure);
-  try {
-    switch (request.command) {
-      case PlayerCommand::GetPlayerState:
-        return ScriptOutcome::text(stateCode(textOf(*value)));
-      case PlayerCommand::GetPosition: {
-        auto microseconds = numberOf(*value);
-        return textOutcome(microseconds ? secondsText(*microseconds) : std::nullopt);
-      }
-      case PlayerCommand::GetTitle:
-        return textOutcome(metadataText(metadataOf(*value), "xesam:title"));
-      case PlayerCommand::GetArtist:
-        return textOutcome(metadataText(metadataOf(*value), "xesam:artist"));
-      case PlayerCommand::GetArtworkUrl:
-        return textOutcome(metadataText(metadataOf(*value), "mpris:artUrl"));
-      case PlayerCommand::GetDuration: {
-        auto microseconds = metadataNumber(metadataOf(*value), "mpris:length");
-        return textOutcome(microseconds ? millisecondsText(*microseconds) : std::nullopt);
-      }
-      default:
-        return ScriptOutcome::noText();
-    }
-  } catch (const sdbus::Error&) {
-    // A value that claims one type and holds another reads as no value.
-    return ScriptOutcome::noText();
+  std::string busName = chosen.busName;
+  if (startsRefresh) {
+    // The one call of this refresh; the rest of it is answered from what is known.
+    main_->await(bus_->getAll(chosen.owner), settings_.now() + timeout);
+    failure = main_->awaitedFailure;
   }
-}
-
-ScriptOutcome MprisBackend::command(const std::string& busName, const char* method) {
-  std::optional<Failure> failure;
-  auto message = proxyFor(busName).createMethodCall(kPlayerInterface, method);
-  if (!call(busName, message, &failure))
-    return outcomeOf(*failure);
-  return ScriptOutcome::noText();
-}
-
-ScriptOutcome MprisBackend::setPosition(const std::string& busName, double seconds) {
-  const std::optional<std::int64_t> target = microsecondsOf(seconds);
-  if (!target) {
-    return ScriptOutcome::failure(ErrorInfo::withMessage("Position out of range.", -50));
-  }
-  std::optional<Failure> failure;
-  auto metadata = getProperty(busName, "Metadata", &failure);
-  if (!metadata)
-    return outcomeOf(*failure);
-  std::optional<std::string> trackId;
-  try {
-    trackId = usableTrackId(metadataOf(*metadata));
-  } catch (const sdbus::Error&) {
-  }
-  if (trackId) {
-    auto message = proxyFor(busName).createMethodCall(kPlayerInterface, "SetPosition");
-    message << sdbus::ObjectPath(*trackId) << *target;
-    if (!call(busName, message, &failure))
-      return outcomeOf(*failure);
-    return ScriptOutcome::noText();
-  }
-  // No track id to name: seek by the distance from where the player is.
-  auto position = getProperty(busName, "Position", &failure);
-  if (!position)
-    return outcomeOf(*failure);
-  std::optional<double> current;
-  try {
-    current = numberOf(*position);
-  } catch (const sdbus::Error&) {
-  }
-  const std::optional<std::int64_t> now = current ? microsecondsOf(*current / 1e6) : std::nullopt;
-  if (!now)
-    return ScriptOutcome::failure(ErrorInfo::withMessage("No position to seek from.", -1));
-  auto message = proxyFor(busName).createMethodCall(kPlayerInterface, "Seek");
-  message << (*target - *now);
-  if (!call(busName, message, &failure))
-    return outcomeOf(*failure);
-  return ScriptOutcome::noText();
-}
-
-ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
+  budget_.callEnded();
+  if (failure && isReported(failure->kind) && main_->failures.firstOf(busName, failure->kind))
+    return ScriptOutcome::failure(failure->info);
+  if (main_->pendingReport)
+    return ScriptOutcome::failure(*std::exchange(main_->pendingReport, std::nullopt));
+  // The news may have changed whom the bridge talks to.
   const PlayerEntry* player = main_->directory.chosen();
   if (!player)
     return ScriptOutcome::noText();
-  const std::string busName = player->busName;
-  try {
-    switch (request.command) {
-      case PlayerCommand::Play:
-        return command(busName, "Play");
-      case PlayerCommand::Pause:
-        return command(busName, "Pause");
-      case PlayerCommand::NextTrack:
-        return command(busName, "Next");
-      case PlayerCommand::PreviousTrack:
-        return command(busName, "Previous");
-      case PlayerCommand::SetPosition:
-        return setPosition(busName, request.position);
-      default:
-        return query(busName, request);
+  const PlayerCache& cache = player->cache;
+  const TrackInfo& track = cache.track();
+  switch (request.command) {
+    case PlayerCommand::GetPlayerState:
+      return ScriptOutcome::text(stateCode(cache.playbackStatus()));
+    case PlayerCommand::GetPosition: {
+      const auto microseconds = cache.positionUsAt(settings_.now());
+      return textOutcome(microseconds ? secondsText(*microseconds) : std::nullopt);
     }
-  } catch (const sdbus::Error& error) {
-    // Building a message failed (a bus name the library rejects, for one).
-    return ScriptOutcome::failure(errorInfoOf(error, CallFailure::Refused));
+    case PlayerCommand::GetTitle:
+      return textOutcome(track.title);
+    case PlayerCommand::GetArtist:
+      return textOutcome(track.artist);
+    case PlayerCommand::GetArtworkUrl:
+      return textOutcome(track.artUrl);
+    case PlayerCommand::GetDuration:
+      return textOutcome(track.lengthUs ? millisecondsText(*track.lengthUs) : std::nullopt);
+    default:
+      return ScriptOutcome::noText();
+  }
+}
+
+ScriptOutcome MprisBackend::command(const PlayerEntry& player, PlayerCall call) {
+  const std::string busName = player.busName;
+  main_->await(bus_->call(player.owner, std::move(call)), settings_.now() + settings_.limits.bound);
+  const std::optional<Failure> failure = main_->awaitedFailure;
+  if (failure && isReported(failure->kind) && main_->failures.firstOf(busName, failure->kind))
+    return ScriptOutcome::failure(failure->info);
+  return ScriptOutcome::noText();
+}
+
+ScriptOutcome MprisBackend::setPosition(const PlayerEntry& player, double seconds) {
+  const std::optional<std::int64_t> target = microsecondsOf(seconds);
+  if (!target) {
+    return ScriptOutcome::failure(ErrorInfo::withMessage("Position out of range.", kOutOfRange));
+  }
+  if (const auto& trackId = player.cache.track().trackId)
+    return command(player, PlayerCall{"SetPosition", *trackId, *target});
+  // No track id to name: seek by the distance from where the player is.
+  const auto current = player.cache.positionUsAt(settings_.now());
+  const std::optional<std::int64_t> now = current ? microsecondsOf(*current / 1e6) : std::nullopt;
+  if (!now) {
+    return ScriptOutcome::failure(
+        ErrorInfo::withMessage("No position to seek from.", kOtherNumber));
+  }
+  return command(player, PlayerCall{"Seek", std::nullopt, *target - *now});
+}
+
+ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
+  main_->drain();
+  if (main_->pendingReport)
+    return ScriptOutcome::failure(*std::exchange(main_->pendingReport, std::nullopt));
+  const PlayerEntry* chosen = main_->directory.chosen();
+  if (!chosen)
+    return ScriptOutcome::noText();
+  // The news taken in during a wait may move the entries: work on a copy.
+  const PlayerEntry player = *chosen;
+  switch (request.command) {
+    case PlayerCommand::Play:
+      return command(player, PlayerCall{"Play", std::nullopt, 0});
+    case PlayerCommand::Pause:
+      return command(player, PlayerCall{"Pause", std::nullopt, 0});
+    case PlayerCommand::NextTrack:
+      return command(player, PlayerCall{"Next", std::nullopt, 0});
+    case PlayerCommand::PreviousTrack:
+      return command(player, PlayerCall{"Previous", std::nullopt, 0});
+    case PlayerCommand::SetPosition:
+      return setPosition(player, request.position);
+    default:
+      return query(player, request);
   }
 }
 

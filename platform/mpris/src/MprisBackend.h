@@ -1,39 +1,45 @@
 #pragma once
 
-#include <sdbus-c++/IConnection.h>
-#include <sdbus-c++/IProxy.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "BusErrors.h"
-#include "BusWatcher.h"
-#include "CallBudget.h"
-#include "MprisValues.h"
+#include "BusNews.h"
+#include "BusThread.h"
+#include "FailureLog.h"
 #include "PlayerDirectory.h"
+#include "PostThrottle.h"
+#include "RelapseBackoff.h"
+#include "platform/CallBudget.h"
 #include "platform/MprisPlayer.h"
 #include "platform/PlayerBackend.h"
+#include "platform/RunLoop.h"
 
 namespace platform::mpris {
 
 struct BackendSettings {
-  // What a refresh may wait for a player in all (see CallBudget) and a single call at least.
+  // How a refresh (the burst of queries of one tick or notification) is told apart, and what
+  // it may wait for the one GetAll it sends.
   CallBudget::Limits limits;
-  // How often a player that stopped answering is asked again, off the main thread.
-  std::chrono::milliseconds probeInterval;
+  // A player with a call unanswered this long has fallen silent and counts as not running.
+  std::chrono::milliseconds silence;
+  // Probing a silent player again: the interval, doubled on each relapse.
+  RelapseBackoff::Limits probing;
+  // At most one update post per this many seconds of the run loop's clock.
+  double postPeriod;
+  BusThread::Settings bus;
+  std::function<Clock::time_point()> now = Clock::now;
 
   static BackendSettings standard();
 };
 
-// The player backend over MPRIS. Made and used on the main thread; its calls are synchronous
-// with short time-outs, while a D-Bus thread of its own (BusWatcher) follows players appearing,
-// vanishing and announcing changes, and hands that news to the main thread's run loop.
+// The player backend over MPRIS. Made and used on the main thread, which never waits on the
+// bus beyond one short bound per refresh: a D-Bus thread (BusThread) makes every call and hears
+// every signal, and the main thread answers from what is known of each player (PlayerCache).
 class MprisBackend final : public PlayerBackend {
  public:
-  // Throws sdbus::Error when the session bus cannot be reached.
   MprisBackend(const MprisOptions& options, BackendSettings settings);
   ~MprisBackend() override;
 
@@ -42,34 +48,20 @@ class MprisBackend final : public PlayerBackend {
   void setChangeHandler(std::function<void()> handler) override;
 
   // The bus name the bridge talks to now; none when no player is there (or answering).
-  std::optional<std::string> chosenPlayer() const;
+  std::optional<std::string> chosenPlayer();
 
  private:
-  struct Failure {
-    ErrorInfo info;
-    CallFailure kind;
-  };
   struct MainSide;
 
-  void scan();
-  // One call to the chosen player; the reply, or the failure after noting what it means.
-  std::optional<sdbus::MethodReply> call(const std::string& busName, sdbus::MethodCall& message,
-                                         std::optional<Failure>* failure);
-  std::optional<sdbus::Variant> getProperty(const std::string& busName, const char* property,
-                                            std::optional<Failure>* failure);
-  ScriptOutcome query(const std::string& busName, const PlayerRequest& request);
-  ScriptOutcome command(const std::string& busName, const char* method);
-  ScriptOutcome setPosition(const std::string& busName, double seconds);
-  sdbus::IProxy& proxyFor(const std::string& busName);
-  ScriptOutcome outcomeOf(const Failure& failure) const;
+  ScriptOutcome query(const PlayerEntry& player, const PlayerRequest& request);
+  ScriptOutcome command(const PlayerEntry& player, PlayerCall call);
+  ScriptOutcome setPosition(const PlayerEntry& player, double seconds);
 
-  std::unique_ptr<sdbus::IConnection> connection_;
+  BackendSettings settings_;
   CallBudget budget_;
-  std::string proxyName_;
-  std::unique_ptr<sdbus::IProxy> proxy_;
   std::shared_ptr<MainSide> main_;
   // Last: it stops first, before the state its news is handed to.
-  std::unique_ptr<BusWatcher> watcher_;
+  std::unique_ptr<BusThread> bus_;
 };
 
 }  // namespace platform::mpris

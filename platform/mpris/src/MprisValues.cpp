@@ -154,4 +154,42 @@ std::optional<std::string> usableTrackId(const Metadata& metadata) {
   return id;
 }
 
+TrackInfo trackInfoOf(const sdbus::Variant& value) {
+  // A player sending Metadata of another type has, as far as anyone can tell, none.
+  if (value.peekValueType() != "a{sv}")
+    return {};
+  const auto metadata = value.get<Metadata>();
+  TrackInfo track;
+  track.title = metadataText(metadata, "xesam:title");
+  track.artist = metadataText(metadata, "xesam:artist");
+  track.artUrl = metadataText(metadata, "mpris:artUrl");
+  track.trackId = usableTrackId(metadata);
+  track.lengthUs = metadataNumber(metadata, "mpris:length");
+  return track;
+}
+
+PropertyUpdate propertyUpdateOf(const PropertyMap& properties) {
+  PropertyUpdate update;
+  // Each value on its own: one of a type that does not hold what it claims spoils only itself.
+  auto read = [&](const char* name, auto&& take) {
+    if (auto found = properties.find(name); found != properties.end()) {
+      try {
+        take(found->second);
+      } catch (const sdbus::Error&) {
+      }
+    }
+  };
+  read("PlaybackStatus", [&](const sdbus::Variant& v) { update.playbackStatus = textOf(v).value_or(""); });
+  read("Metadata", [&](const sdbus::Variant& v) {
+    update.metadata = TrackInfo{};
+    update.metadata = trackInfoOf(v);
+  });
+  read("Position", [&](const sdbus::Variant& v) {
+    update.positionUs = std::optional<double>();
+    update.positionUs = numberOf(v);
+  });
+  read("Rate", [&](const sdbus::Variant& v) { update.rate = numberOf(v); });
+  return update;
+}
+
 }  // namespace platform::mpris

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "PlayerCache.h"
+
 // Turning the values MPRIS players send into the answers of the player vocabulary. Players are
 // loose about types (lengths as int32 or double, one artist as a plain string), so every reader
 // here accepts what can sensibly be meant and gives "no value" for the rest.
@@ -50,5 +52,11 @@ std::optional<std::int64_t> microsecondsOf(double seconds);
 std::optional<std::string> usableTrackId(const Metadata& metadata);
 
 bool isObjectPath(const std::string& text);
+
+// The bridge's view of a property map (GetAll's answer, PropertiesChanged's changes): read on
+// the thread that received it, so that only plain values travel on.
+using PropertyMap = std::map<std::string, sdbus::Variant>;
+TrackInfo trackInfoOf(const sdbus::Variant& metadata);
+PropertyUpdate propertyUpdateOf(const PropertyMap& properties);
 
 }  // namespace platform::mpris

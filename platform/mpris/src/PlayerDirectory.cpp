@@ -62,6 +62,15 @@ const PlayerEntry* PlayerDirectory::find(const std::string& busName) const {
   return found == entries_.end() ? nullptr : &*found;
 }
 
+std::vector<PlayerEntry*> PlayerDirectory::byOwner(const std::string& owner) {
+  std::vector<PlayerEntry*> found;
+  for (PlayerEntry& entry : entries_) {
+    if (entry.owner == owner)
+      found.push_back(&entry);
+  }
+  return found;
+}
+
 void PlayerDirectory::setPlayback(PlayerEntry& entry, Playback playback) {
   ++clock_;
   const bool wasPlaying = entry.playback == Playback::Playing;
@@ -85,7 +94,9 @@ bool PlayerDirectory::ownerChanged(const std::string& busName, const std::string
   if (entry && entry->owner == newOwner)
     return false;
   // A new owner is a new player behind the same name: nothing known about it carries over.
-  PlayerEntry fresh{busName, newOwner};
+  PlayerEntry fresh;
+  fresh.busName = busName;
+  fresh.owner = newOwner;
   fresh.appeared = ++clock_;
   if (entry) {
     *entry = std::move(fresh);

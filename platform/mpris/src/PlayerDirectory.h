@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "PlayerCache.h"
+
 // The players on the bus as the main thread knows them, and which one the bridge talks to.
 // Pure bookkeeping: fed with what the bus watcher and the calls learn, it never calls D-Bus.
 namespace platform::mpris {
@@ -31,10 +33,12 @@ struct PlayerEntry {
   std::string busName;
   std::string owner;  // unique connection name, ":1.42"
   Playback playback = Playback::Unknown;
-  bool answering = true;
+  // A player counts once it has answered; until then, and while it is silent, it is passed over.
+  bool answering = false;
   std::uint64_t appeared = 0;      // order of appearance
   std::uint64_t playingSince = 0;  // when it last started playing (0: not playing)
   std::uint64_t lastPlayed = 0;    // last moment it was known to play (0: never)
+  PlayerCache cache;
 };
 
 class PlayerDirectory {
@@ -56,6 +60,10 @@ class PlayerDirectory {
   // then the first to appear. Players not answering are passed over. None: no player.
   const PlayerEntry* chosen() const;
   const PlayerEntry* find(const std::string& busName) const;
+  // Every entry of one connection (a player may own several names): for what it reported.
+  std::vector<PlayerEntry*> byOwner(const std::string& owner);
+  // The bus went away, and every player with it.
+  void clear() { entries_.clear(); }
   const std::vector<PlayerEntry>& entries() const { return entries_; }
   const PlayerFilter& filter() const { return filter_; }
 

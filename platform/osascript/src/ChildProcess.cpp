@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -117,8 +118,10 @@ bool reap(pid_t pid, int& status) {
   }
 }
 
-// Reaps the child if it ends before the deadline; 1 reaped, 0 still running, -1 error.
+// Reaps the child if it ends before the deadline; 1 reaped, 0 still running, -1 error. A child
+// that has closed its pipes exits within microseconds: look again soon, then less often.
 int reapBefore(pid_t pid, int& status, Clock::time_point deadline) {
+  auto pause = std::chrono::microseconds(50);
   for (;;) {
     const pid_t result = ::waitpid(pid, &status, WNOHANG);
     if (result == pid) {
@@ -130,7 +133,8 @@ int reapBefore(pid_t pid, int& status, Clock::time_point deadline) {
     if (Clock::now() >= deadline) {
       return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
 }
 
@@ -142,7 +146,7 @@ int millisecondsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-ChildResult runChild(const std::vector<std::string>& argv, std::chrono::milliseconds timeLimit,
+ChildResult runChild(const std::vector<std::string>& argv, std::chrono::microseconds timeLimit,
                      std::size_t outputCap) {
   ChildResult result;
   Pipe out;

@@ -2,9 +2,14 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "ChildProcess.h"
 
@@ -22,6 +27,8 @@ constexpr std::int64_t kNotFound = 127;
 constexpr std::int64_t kCannotExecute = 126;
 constexpr std::int64_t kSignalBase = 128;
 constexpr std::int64_t kUnknownEnd = -1;
+// The scripts of one panel refresh are about a dozen.
+constexpr std::size_t kRememberedTimeOuts = 64;
 
 std::string withoutTrailingNewlines(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
@@ -45,15 +52,81 @@ ScriptOutcome failure(std::string message, std::int64_t number) {
 
 }  // namespace
 
-OsascriptRunner::OsascriptRunner(std::string program, std::chrono::milliseconds timeLimit)
-    : program_(std::move(program)), timeLimit_(timeLimit) {}
+OsascriptRunner::OsascriptRunner(std::string program, CallBudget::Limits limits)
+    : program_(std::move(program)), budget_(limits) {}
 
 ScriptOutcome OsascriptRunner::execute(const std::string& source) {
+  CallBudget::Duration timeLimit;
+  {
+    const std::lock_guard lock(mutex_);
+    timeLimit = budget_.nextTimeout();
+  }
+  bool timedOut = false;
+  ScriptOutcome outcome = run(source, timeLimit, timedOut);
+  const std::lock_guard lock(mutex_);
+  budget_.callEnded();
+  if (!timedOut) {
+    reportedTimeOuts_.erase(source);
+    return outcome;
+  }
+  // Scripts with numbers in them (a seek) are many; forgetting them only costs a line again.
+  if (reportedTimeOuts_.size() >= kRememberedTimeOuts) {
+    reportedTimeOuts_.clear();
+  }
+  if (!reportedTimeOuts_.insert(source).second) {
+    return {};  // reported already: a hung program writes no line per refresh
+  }
+  return outcome;
+}
+
+std::optional<std::string> OsascriptRunner::whyNotRunnable() const {
+  const auto runnable = [](const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+      return errno;
+    }
+    if (!S_ISREG(status.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+      return EACCES;
+    }
+    return 0;
+  };
+  int error = ENOENT;
+  if (program_.find('/') != std::string::npos) {
+    error = runnable(program_);
+  } else if (!program_.empty()) {
+    // As posix_spawnp searches: an empty entry is the current folder; the first runnable wins,
+    // and one that is there but cannot be run is told apart from none at all.
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/bin:/usr/bin";
+    for (;;) {
+      const auto colon = folders.find(':');
+      const std::string folder(folders.substr(0, colon));
+      const int found = runnable((folder.empty() ? "." : folder) + "/" + program_);
+      if (found == 0) {
+        return std::nullopt;
+      }
+      if (found == EACCES) {
+        error = EACCES;
+      }
+      if (colon == std::string_view::npos) {
+        break;
+      }
+      folders.remove_prefix(colon + 1);
+    }
+  }
+  if (error == 0) {
+    return std::nullopt;
+  }
+  return "cannot run " + program_ + ": " + errorText(error);
+}
+
+ScriptOutcome OsascriptRunner::run(const std::string& source, CallBudget::Duration timeLimit,
+                                   bool& timedOut) {
   // An argument ends at the first NUL: the program would run a different, shorter script.
   if (source.find('\0') != std::string::npos) {
     return failure("The script contains a NUL character.", kSyntaxError);
   }
-  auto child = detail::runChild({program_, "-e", source}, timeLimit_, kOutputCap);
+  auto child = detail::runChild({program_, "-e", source}, timeLimit, kOutputCap);
   using End = detail::ChildResult::End;
   switch (child.end) {
     case End::Exited:
@@ -83,6 +156,7 @@ ScriptOutcome OsascriptRunner::execute(const std::string& source) {
       return failure("cannot run " + program_ + ": " + errorText(child.detail),
                      child.detail == ENOENT ? kNotFound : kCannotExecute);
     case End::TimedOut:
+      timedOut = true;
       return failure("timed out", kTimedOut);
     case End::OutputTooLarge:
       return failure(

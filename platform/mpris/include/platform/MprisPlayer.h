@@ -17,8 +17,9 @@ struct MprisOptions {
   std::string applicationName = "Audrix";
 };
 
-// Real players over MPRIS on the session bus, behind the player script front end. None when
-// the session bus cannot be reached (the reason is written to standard error).
+// Real players over MPRIS on the session bus, behind the player script front end. Never waits
+// for the bus: while it cannot be reached no player is running, and it is tried again (the
+// loss and the return are each one line on standard error).
 PLATFORM_API std::shared_ptr<ScriptService> makeMprisScriptService(const MprisOptions& options);
 
 }  // namespace platform

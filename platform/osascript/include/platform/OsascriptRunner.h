@@ -1,8 +1,11 @@
 #pragma once
 
-#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
+#include "platform/CallBudget.h"
 #include "platform/Export.h"
 #include "platform/ScriptService.h"
 
@@ -13,19 +16,33 @@ namespace platform {
 // otherwise the text is the output less one trailing line feed. Any other end (a non-zero
 // status, a signal, a program that cannot start, the time limit) gives no result and error
 // information: the message from standard error or a description, and the exit status as the
-// number. Calls are independent and may come from any thread.
+// number.
+//
+// The main thread waits for the program, so the queries of one refresh share a call budget:
+// a program still running when its share is up is killed, and the refresh goes on. A script's
+// first time-out is reported; later ones give no result without a report until that script is
+// answered again. Calls may come from any thread; they share the one budget.
 class PLATFORM_API OsascriptRunner : public ScriptService {
  public:
   explicit OsascriptRunner(std::string program = "osascript",
-                           std::chrono::milliseconds timeLimit = std::chrono::seconds(10));
+                           CallBudget::Limits limits = CallBudget::refreshLimits());
 
   ScriptOutcome execute(const std::string& source) override;
+
+  // Why the program cannot be run (not found, not a runnable file), as one line; none when it
+  // can. Looks the name up in PATH as a run does.
+  std::optional<std::string> whyNotRunnable() const;
 
   const std::string& program() const { return program_; }
 
  private:
+  ScriptOutcome run(const std::string& source, CallBudget::Duration timeLimit, bool& timedOut);
+
   std::string program_;
-  std::chrono::milliseconds timeLimit_;
+  std::mutex mutex_;
+  CallBudget budget_;
+  // Scripts whose last run timed out, and was reported.
+  std::unordered_set<std::string> reportedTimeOuts_;
 };
 
 }  // namespace platform

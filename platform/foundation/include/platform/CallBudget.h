@@ -3,14 +3,16 @@
 #include <chrono>
 #include <functional>
 
-namespace platform::mpris {
+#include "platform/Export.h"
+
+namespace platform {
 
 // How long the main thread may wait for a player. One refresh of the bar or the panel is a burst
 // of calls with no pause between them; the burst as a whole may wait `bound`, so each call gets
 // what is left of it, but never less than `floor` (a healthy player answers in well under a
 // millisecond, so the floor only matters for a player that is already slow). A pause of `gap`
-// or more starts a new burst.
-class CallBudget {
+// or more starts a new burst. Not thread-safe: its user serialises calls.
+class PLATFORM_API CallBudget {
  public:
   using Clock = std::chrono::steady_clock;
   using Duration = std::chrono::microseconds;
@@ -21,10 +23,16 @@ class CallBudget {
     Duration gap;
   };
 
+  // What every player backend allows a refresh: mpv answers a property read in 0.3-0.4 ms, and
+  // changing tracks on a machine under a load of 23 its slowest of 10 000 reads took 14 ms. A
+  // refresh waits 100 ms: seven times that, and below what reads as a delay. Refreshes are
+  // 0.8 s apart at the least, so 50 ms of quiet starts a new one.
+  static Limits refreshLimits();
+
   explicit CallBudget(Limits limits, std::function<Clock::time_point()> now = Clock::now);
 
-  // The time-out for the call about to start.
-  Duration nextTimeout();
+  // The time-out for the call about to start; `startsRefresh` says whether it begins a burst.
+  Duration nextTimeout(bool* startsRefresh = nullptr);
   // The call that nextTimeout() was asked for has ended.
   void callEnded();
 
@@ -39,4 +47,4 @@ class CallBudget {
   bool any_ = false;
 };
 
-}  // namespace platform::mpris
+}  // namespace platform

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CallBudget.h"
+#include "platform/CallBudget.h"
 
-namespace platform::mpris {
+namespace platform {
 namespace {
 
 using std::chrono::milliseconds;
@@ -39,4 +39,4 @@ TEST_F(CallBudgetTest, APauseStartsAFreshRefresh) {
 }
 
 }  // namespace
-}  // namespace platform::mpris
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// What the bridge knows of one player: the last PlaybackStatus, Metadata, Position and Rate it
+// reported (by PropertiesChanged, Seeked or GetAll), as plain values that any thread may hold.
+namespace platform::mpris {
+
+using Clock = std::chrono::steady_clock;
+
+// The Metadata keys the bridge answers from; none where the key is missing or of another type.
+struct TrackInfo {
+  std::optional<std::string> title;
+  std::optional<std::string> artist;  // xesam:artist joined with ", "
+  std::optional<std::string> artUrl;
+  std::optional<std::string> trackId;  // usable for SetPosition
+  std::optional<double> lengthUs;
+};
+
+// The properties one message carried. The outer optional says whether the property was in the
+// message, the inner one whether it had a usable value.
+struct PropertyUpdate {
+  std::optional<std::string> playbackStatus;  // "" when not a string
+  std::optional<TrackInfo> metadata;
+  std::optional<std::optional<double>> positionUs;
+  std::optional<double> rate;
+};
+
+class PlayerCache {
+ public:
+  using Clock = mpris::Clock;
+
+  // `at`: when the message was received, the moment its Position was true.
+  void apply(const PropertyUpdate& update, Clock::time_point at);
+  void seeked(double positionUs, Clock::time_point at);
+
+  const std::optional<std::string>& playbackStatus() const { return playbackStatus_; }
+  const TrackInfo& track() const { return track_; }
+  bool knowsAnything() const { return known_; }
+  // The position at `now`: the last one read, moved on with Rate while playing, never before
+  // the start nor past the track's length. None while no usable Position was read.
+  std::optional<double> positionUsAt(Clock::time_point now) const;
+
+ private:
+  bool playing() const { return playbackStatus_ == "Playing"; }
+
+  bool known_ = false;
+  std::optional<std::string> playbackStatus_;
+  TrackInfo track_;
+  std::optional<double> positionUs_;
+  Clock::time_point positionAt_{};
+  double rate_ = 1.0;
+};
+
+}  // namespace platform::mpris

@@ -1,0 +1,124 @@
+// The backend's timing rules, on clocks the tests move: probing back-off, coalesced posts and
+// the position that moves on while a player plays.
+#include <gtest/gtest.h>
+
+#include "PlayerCache.h"
+#include "PostThrottle.h"
+#include "RelapseBackoff.h"
+
+namespace platform::mpris {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(RelapseBackoff, EachRelapseSoonAfterRecoveringDoublesTheWaitUpToTheLimit) {
+  struct Step {
+    const char* what;
+    seconds silentAfterRecovering;  // how long it stayed well before falling silent again
+    milliseconds wait;
+  };
+  const Step steps[] = {
+      {"first silence", seconds(0), milliseconds(1000)},
+      {"relapse after 5 s", seconds(5), milliseconds(2000)},
+      {"relapse after 10 s", seconds(10), milliseconds(4000)},
+      {"relapse after 29 s", seconds(29), milliseconds(8000)},
+      {"relapse after 1 s", seconds(1), milliseconds(16000)},
+      {"at the limit", seconds(1), milliseconds(16000)},
+      {"well for 30 s: afresh", seconds(30), milliseconds(1000)},
+      {"relapse again", seconds(2), milliseconds(2000)},
+  };
+  RelapseBackoff backoff({milliseconds(1000), milliseconds(30000), 5});
+  RelapseBackoff::Clock::time_point now{};
+  for (const Step& step : steps) {
+    now += step.silentAfterRecovering;
+    EXPECT_EQ(backoff.stoppedAnswering("p", now), step.wait) << step.what;
+    // Reported again while still silent: no new strike.
+    EXPECT_EQ(backoff.stoppedAnswering("p", now + seconds(3)), step.wait) << step.what;
+    now += seconds(4);
+    backoff.answeredAgain("p", now);
+  }
+  // Another player, and a forgotten one, start afresh.
+  EXPECT_EQ(backoff.stoppedAnswering("q", now), milliseconds(1000));
+  backoff.forget("p");
+  EXPECT_EQ(backoff.stoppedAnswering("p", now + seconds(1)), milliseconds(1000));
+}
+
+TEST(PostThrottle, AtMostOnePostAPeriodAndTheLastNewsAlwaysGoesOut) {
+  // Binary fractions, so that the sums are exact.
+  PostThrottle throttle(0.25);
+  // Quiet: at once.
+  EXPECT_EQ(throttle.news(10.0), 10.0);
+  EXPECT_EQ(throttle.news(10.0), std::nullopt);  // that post is due already
+  throttle.posted(10.0);
+  // A storm right after: one post at the end of the period, whatever else comes meanwhile.
+  EXPECT_EQ(throttle.news(10.0625), 10.25);
+  for (double t = 10.0625; t < 10.25; t += 0.015625) EXPECT_EQ(throttle.news(t), std::nullopt);
+  throttle.posted(10.25);
+  // News after that post is not lost: it gets the next slot.
+  EXPECT_EQ(throttle.news(10.375), 10.5);
+  throttle.posted(10.5);
+  // After a quiet period, at once again.
+  EXPECT_EQ(throttle.news(11.0), 11.0);
+}
+
+TEST(PlayerCache, PositionMovesOnWithRateWhilePlayingOnly) {
+  using Clock = PlayerCache::Clock;
+  const Clock::time_point t0{};
+  auto at = [&](double s) {
+    return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  };
+  PlayerCache cache;
+  EXPECT_FALSE(cache.knowsAnything());
+  EXPECT_EQ(cache.positionUsAt(at(0)), std::nullopt);
+
+  PropertyUpdate first;
+  first.playbackStatus = "Playing";
+  first.positionUs = std::optional<double>(10e6);
+  first.metadata = TrackInfo{};
+  first.metadata->lengthUs = 30e6;
+  cache.apply(first, at(0));
+  struct Row {
+    const char* what;
+    double atSeconds;
+    double expectedUs;
+  };
+  const Row playing[] = {{"when read", 0, 10e6}, {"2 s on", 2, 12e6}, {"past the end", 60, 30e6}};
+  for (const Row& row : playing) EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(row.atSeconds)), row.expectedUs) << row.what;
+
+  // Paused 3 s in: it stays where it was then.
+  PropertyUpdate pause;
+  pause.playbackStatus = "Paused";
+  cache.apply(pause, at(3));
+  EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(10)), 13e6);
+
+  // Playing again at double rate from 10 s on.
+  PropertyUpdate faster;
+  faster.playbackStatus = "Playing";
+  faster.rate = 2.0;
+  cache.apply(faster, at(10));
+  EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(11)), 15e6);
+
+  // A seek sets it; a new track keeps the other properties.
+  cache.seeked(1e6, at(12));
+  EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(12.5)), 2e6);
+  PropertyUpdate track;
+  track.metadata = TrackInfo{};
+  track.metadata->title = "B";
+  cache.apply(track, at(13));
+  EXPECT_EQ(cache.track().title, "B");
+  EXPECT_EQ(cache.playbackStatus(), "Playing");
+
+  // A Position of no usable type, and a negative one, are no position.
+  PropertyUpdate unusable;
+  unusable.positionUs = std::optional<double>();
+  cache.apply(unusable, at(14));
+  EXPECT_EQ(cache.positionUsAt(at(15)), std::nullopt);
+  PropertyUpdate negative;
+  negative.positionUs = std::optional<double>(-1);
+  cache.apply(negative, at(15));
+  EXPECT_LT(*cache.positionUsAt(at(16)), 0.0);
+}
+
+}  // namespace
+}  // namespace platform::mpris
