@@ -20,6 +20,7 @@
 #include "platform/ui/Backend.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/ProgramResources.h"
 #include "shell/TerminationSignals.h"
 
 #ifdef MELOBARMPRIS_AVAILABLE
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     return EXIT_SUCCESS;
   }
 
+  useProgramResources();
   std::unique_ptr<platform::ui::UiBackend> backend;
   if (!line.headless && displayAvailable()) {
     backend = makeDesktopBackend(argc, argv);

@@ -14,7 +14,6 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 #include "shell/EventMonitor.h"
 
 // The application delegate: owns the status item and its title, the popover with the
@@ -61,8 +60,6 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
       platform::ui::EventMaskLeftMouseDown | platform::ui::EventMaskRightMouseDown;
 
  private:
-  // An outlet the main interface may connect; nothing reads it.
-  platform::ui::Window* window = nullptr;
   std::unique_ptr<EventMonitor> eventMonitor;
   const std::shared_ptr<platform::ui::StatusItem> statusItem;
   const std::shared_ptr<platform::ui::Popover> popover;
