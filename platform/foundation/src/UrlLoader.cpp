@@ -4,22 +4,17 @@
 #include <optional>
 #include <variant>
 
-#include "CurlGlobal.h"
 #include "DataUrl.h"
 #include "FileUrl.h"
 #include "UrlScheme.h"
+#include "platform/Module.h"
 
 namespace platform {
 
 namespace {
 
-// Wake-ups come through curl_multi_wakeup; the wait only bounds how long a lost one could cost.
-constexpr int kIdleWaitMs = 10000;
-
-CURLM* createMulti() {
-  ensureCurlInitialised();
-  return curl_multi_init();
-}
+// Wake-ups come through HttpTransfers::wake; the wait only bounds how long a lost one could cost.
+constexpr std::chrono::milliseconds kIdleWait{10000};
 
 // Runs a completion once and lets nothing escape into the worker.
 void deliver(UrlSession::Completion& completion, UrlResult result) noexcept {
@@ -40,20 +35,15 @@ UrlResult cancelled() {
 
 }  // namespace
 
-UrlLoader::UrlLoader(UrlSession::Limits limits) : limits_(limits), multi_(createMulti()) {}
+UrlLoader::UrlLoader(UrlSession::Limits limits) : limits_(limits) {}
 
 UrlLoader::~UrlLoader() {
   // Only reached when no worker runs: the worker holds a reference while it does.
   if (worker_.joinable()) {
     worker_.detach();
   }
-  for (auto& [handle, transfer] : transfers_) {
-    curl_multi_remove_handle(multi_, handle);
-  }
+  http_.reset();  // closes every transfer still open
   transfers_.clear();
-  if (multi_ != nullptr) {
-    curl_multi_cleanup(multi_);
-  }
 }
 
 void UrlLoader::submit(std::string url, UrlSession::Completion completion) {
@@ -103,8 +93,9 @@ void UrlLoader::shutdown() {
 }
 
 void UrlLoader::wakeWorker() {
-  if (multi_ != nullptr) {
-    curl_multi_wakeup(multi_);
+  std::lock_guard lock(mutex_);
+  if (http_) {
+    http_->wake();
   } else {
     wake_.notify_all();
   }
@@ -134,16 +125,14 @@ void UrlLoader::workerLoop() {
     for (Task& task : tasks) {
       start(std::move(task));
     }
-    if (multi_ == nullptr) {
-      // Without libcurl every task has failed at once; sleep until there is more to answer.
+    if (!http_) {
+      // Every task so far is answered: sleep until there is more to answer.
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
       continue;
     }
-    int running = 0;
-    curl_multi_perform(multi_, &running);
     collectFinishedTransfers();
-    curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+    http_->wait(kIdleWait);
   }
 }
 
@@ -157,19 +146,13 @@ void UrlLoader::start(Task task) {
       immediate = decodeDataUrl(task.url, limits_.maxBodyBytes);
     } else if (std::get<UrlScheme>(scheme) == UrlScheme::File) {
       immediate = readFileUrl(task.url, limits_.maxBodyBytes);
-    } else if (multi_ == nullptr) {
-      immediate = UrlResult::failure(UrlError::Code::Other, "cannot create the URL loader");
+    } else if (HttpTransfers* http = httpTransfers(); http == nullptr) {
+      immediate = UrlResult::failure(UrlError::Code::Other, *httpUnavailable_);
+    } else if (auto refused = http->start(lastId_ + 1, task.url, limits_)) {
+      immediate = UrlResult::failure(UrlError::Code::Other, std::move(*refused));
     } else {
-      auto curl = std::make_unique<CurlTransfer>(task.url, limits_);
-      if (curl->handle() == nullptr) {
-        immediate = UrlResult::failure(UrlError::Code::Other, curl->setupError());
-      } else if (curl_multi_add_handle(multi_, curl->handle()) != CURLM_OK) {
-        immediate = UrlResult::failure(UrlError::Code::Other, "cannot start the transfer");
-      } else {
-        CURL* handle = curl->handle();
-        transfers_.emplace(handle, Transfer{std::move(curl), std::move(task.completion)});
-        return;
-      }
+      transfers_.emplace(++lastId_, std::move(task.completion));
+      return;
     }
   } catch (const std::exception& exception) {
     immediate = UrlResult::failure(UrlError::Code::Other, exception.what());
@@ -177,40 +160,43 @@ void UrlLoader::start(Task task) {
   deliver(task.completion, std::move(immediate));
 }
 
+HttpTransfers* UrlLoader::httpTransfers() {
+  if (http_ || httpUnavailable_) {
+    return http_.get();
+  }
+  std::string error;
+  void* entry = moduleEntryPoint(httpTransfersModuleName, httpTransfersEntryPointName, error);
+  HttpTransfers* made =
+      entry != nullptr ? reinterpret_cast<HttpTransfersEntryPoint>(entry)() : nullptr;
+  if (made == nullptr) {
+    httpUnavailable_ = "http and https addresses can't be loaded: " +
+                       (entry != nullptr ? std::string("libcurl can't be set up") : error);
+    return nullptr;
+  }
+  std::lock_guard lock(mutex_);
+  http_.reset(made);
+  return made;
+}
+
 void UrlLoader::collectFinishedTransfers() {
-  int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-    if (message->msg != CURLMSG_DONE) {
-      continue;
-    }
-    // The message dies with curl_multi_remove_handle: copy what it says first.
-    CURL* const handle = message->easy_handle;
-    const CURLcode code = message->data.result;
-    const auto found = transfers_.find(handle);
-    curl_multi_remove_handle(multi_, handle);
+  for (HttpTransfers::Finished& finished : http_->perform()) {
+    const auto found = transfers_.find(finished.id);
     if (found == transfers_.end()) {
       continue;
     }
-    Transfer transfer = std::move(found->second);
+    UrlSession::Completion completion = std::move(found->second);
     transfers_.erase(found);
-    UrlResult result;
-    try {
-      result = transfer.curl->finish(code);
-    } catch (const std::exception& exception) {
-      result = UrlResult::failure(UrlError::Code::Other, exception.what());
-    }
-    deliver(transfer.completion, std::move(result));
+    deliver(completion, std::move(finished.result));
   }
 }
 
 void UrlLoader::cancelEverything(std::deque<Task> tasks) {
   // Removing a handle closes its connection at once: no transfer is waited for.
-  std::map<CURL*, Transfer> transfers;
+  std::map<HttpTransfers::Id, UrlSession::Completion> transfers;
   transfers.swap(transfers_);
-  for (auto& [handle, transfer] : transfers) {
-    curl_multi_remove_handle(multi_, handle);
-    transfer.curl.reset();
-    deliver(transfer.completion, cancelled());
+  for (auto& [id, completion] : transfers) {
+    http_->cancel(id);
+    deliver(completion, cancelled());
   }
   for (Task& task : tasks) {
     deliver(task.completion, cancelled());
