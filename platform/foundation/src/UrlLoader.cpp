@@ -47,6 +47,11 @@ UrlLoader::~UrlLoader() {
 }
 
 void UrlLoader::submit(std::string url, UrlSession::Completion completion) {
+  if (needsHttp(url)) {
+    // On the caller's thread, as libcurl's global set-up has always been: TLS libraries keep
+    // per-thread state of the thread that initialises them, which a worker would strand.
+    std::call_once(httpLoaded_, [this] { loadHttpTransfers(); });
+  }
   std::optional<Task> unstarted;
   {
     std::lock_guard lock(mutex_);
@@ -93,12 +98,12 @@ void UrlLoader::shutdown() {
 }
 
 void UrlLoader::wakeWorker() {
+  // Both: the worker may have gone to sleep on the condition before the transfers came.
   std::lock_guard lock(mutex_);
   if (http_) {
     http_->wake();
-  } else {
-    wake_.notify_all();
   }
+  wake_.notify_all();
 }
 
 void UrlLoader::runWorker(std::shared_ptr<UrlLoader> self) {
@@ -113,6 +118,7 @@ void UrlLoader::workerLoop() {
       std::lock_guard lock(mutex_);
       tasks.swap(incoming_);
       stopping = stopping_;
+      httpSeen_ = http_.get();
       if (stopping && tasks.empty() && transfers_.empty()) {
         workerRunning_ = false;
         return;
@@ -125,14 +131,14 @@ void UrlLoader::workerLoop() {
     for (Task& task : tasks) {
       start(std::move(task));
     }
-    if (!http_) {
+    if (httpSeen_ == nullptr) {
       // Every task so far is answered: sleep until there is more to answer.
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
       continue;
     }
     collectFinishedTransfers();
-    http_->wait(kIdleWait);
+    httpSeen_->wait(kIdleWait);
   }
 }
 
@@ -146,9 +152,9 @@ void UrlLoader::start(Task task) {
       immediate = decodeDataUrl(task.url, limits_.maxBodyBytes);
     } else if (std::get<UrlScheme>(scheme) == UrlScheme::File) {
       immediate = readFileUrl(task.url, limits_.maxBodyBytes);
-    } else if (HttpTransfers* http = httpTransfers(); http == nullptr) {
-      immediate = UrlResult::failure(UrlError::Code::Other, *httpUnavailable_);
-    } else if (auto refused = http->start(lastId_ + 1, task.url, limits_)) {
+    } else if (httpSeen_ == nullptr) {
+      immediate = UrlResult::failure(UrlError::Code::Other, httpUnavailable_);
+    } else if (auto refused = httpSeen_->start(lastId_ + 1, task.url, limits_)) {
       immediate = UrlResult::failure(UrlError::Code::Other, std::move(*refused));
     } else {
       transfers_.emplace(++lastId_, std::move(task.completion));
@@ -160,26 +166,33 @@ void UrlLoader::start(Task task) {
   deliver(task.completion, std::move(immediate));
 }
 
-HttpTransfers* UrlLoader::httpTransfers() {
-  if (http_ || httpUnavailable_) {
-    return http_.get();
-  }
-  std::string error;
-  void* entry = moduleEntryPoint(httpTransfersModuleName, httpTransfersEntryPointName, error);
-  HttpTransfers* made =
-      entry != nullptr ? reinterpret_cast<HttpTransfersEntryPoint>(entry)() : nullptr;
-  if (made == nullptr) {
-    httpUnavailable_ = "http and https addresses can't be loaded: " +
-                       (entry != nullptr ? std::string("libcurl can't be set up") : error);
-    return nullptr;
+bool UrlLoader::needsHttp(const std::string& url) {
+  const auto scheme = classifyUrl(url);
+  const auto* known = std::get_if<UrlScheme>(&scheme);
+  return known != nullptr && (*known == UrlScheme::Http || *known == UrlScheme::Https);
+}
+
+void UrlLoader::loadHttpTransfers() noexcept {
+  std::string unavailable;
+  HttpTransfers* made = nullptr;
+  try {
+    std::string error;
+    void* entry = moduleEntryPoint(httpTransfersModuleName, httpTransfersEntryPointName, error);
+    made = entry != nullptr ? reinterpret_cast<HttpTransfersEntryPoint>(entry)() : nullptr;
+    if (made == nullptr) {
+      unavailable = "http and https addresses can't be loaded: " +
+                    (entry != nullptr ? std::string("libcurl can't be set up") : error);
+    }
+  } catch (const std::exception& exception) {
+    unavailable = std::string("http and https addresses can't be loaded: ") + exception.what();
   }
   std::lock_guard lock(mutex_);
   http_.reset(made);
-  return made;
+  httpUnavailable_ = std::move(unavailable);
 }
 
 void UrlLoader::collectFinishedTransfers() {
-  for (HttpTransfers::Finished& finished : http_->perform()) {
+  for (HttpTransfers::Finished& finished : httpSeen_->perform()) {
     const auto found = transfers_.find(finished.id);
     if (found == transfers_.end()) {
       continue;
@@ -195,7 +208,7 @@ void UrlLoader::cancelEverything(std::deque<Task> tasks) {
   std::map<HttpTransfers::Id, UrlSession::Completion> transfers;
   transfers.swap(transfers_);
   for (auto& [id, completion] : transfers) {
-    http_->cancel(id);
+    httpSeen_->cancel(id);
     deliver(completion, cancelled());
   }
   for (Task& task : tasks) {

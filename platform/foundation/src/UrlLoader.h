@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,7 +38,8 @@ class UrlLoader : public std::enable_shared_from_this<UrlLoader> {
   static void runWorker(std::shared_ptr<UrlLoader> self);
   void workerLoop();
   void start(Task task);
-  HttpTransfers* httpTransfers();
+  static bool needsHttp(const std::string& url);
+  void loadHttpTransfers() noexcept;
   void collectFinishedTransfers();
   void cancelEverything(std::deque<Task> tasks);
   void wakeWorker();
@@ -52,12 +52,14 @@ class UrlLoader : public std::enable_shared_from_this<UrlLoader> {
   bool stopping_ = false;         // guarded by mutex_
   bool workerRunning_ = false;    // guarded by mutex_
   std::thread worker_;            // guarded by mutex_
-  // Made by the worker with the first http(s) address; written under mutex_, so that others
-  // may wake it.
-  std::unique_ptr<HttpTransfers> http_;
+  // Loaded once, by the first submit of an http(s) address, before that task is queued; kept
+  // until the loader goes.
+  std::once_flag httpLoaded_;
+  std::unique_ptr<HttpTransfers> http_;  // guarded by mutex_
+  std::string httpUnavailable_;          // why there are none; written with http_
 
   // The worker's own.
-  std::optional<std::string> httpUnavailable_;  // why http(s) transfers can't be made
+  HttpTransfers* httpSeen_ = nullptr;  // http_ as of the worker's last look under mutex_
   HttpTransfers::Id lastId_ = 0;
   std::map<HttpTransfers::Id, UrlSession::Completion> transfers_;
 };
