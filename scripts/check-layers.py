@@ -67,8 +67,8 @@ def part_of(path):
     if relative.startswith("platform/foundation/curl/"):
         return "curl"
     match = re.match(r"platform/([^/]+)/", relative)
-    if match and match.group(1) in ALLOWED:
-        return match.group(1)
+    if match:
+        return match.group(1)  # a folder not in ALLOWED is reported as unknown
     return None
 
 
@@ -103,6 +103,10 @@ def main():
         relative = path.relative_to(ROOT).as_posix()
         part = part_of(path)
         if part is None:
+            continue
+        if part not in ALLOWED:
+            problems.append(f"{relative}: platform/{part} is no known part; name what it may "
+                            "include in scripts/check-layers.py")
             continue
         checked += 1
         text = path.read_text(encoding="utf-8", errors="replace")
