@@ -9,13 +9,15 @@ system includes are judged by the library they belong to. The parts and what eac
 
   Audrix/                      the bridge: the foundation's interface only
   Melobar/ (but main.cpp)      the program: the bridge and the platform's interfaces
-  Melobar/main.cpp             picks the backends: also demo, osascript, mpris, headless;
+  Melobar/main.cpp             picks the backends: also demo, osascript, mpris, headless, bus;
                                the desktop backend is a module it loads, never a header
   platform/foundation/         nothing above it; no GUI header
   platform/foundation/curl/    the http module: the foundation's headers and libcurl
   platform/ui/                 the foundation
+  platform/bus/                commands to the running instance over the session bus: the
+                               foundation
   platform/demo|osascript|mpris/   player backends: the foundation
-  platform/headless|qt/        UI backends: the UI half and the foundation
+  platform/headless|qt/        UI backends: the UI half and the foundation (qt: also the bus)
   platform/backends/           the choice by name: the foundation and the player backends
 
 Tests, benchmarks and fuzz targets pick backends freely and are not checked.
@@ -32,15 +34,17 @@ ALLOWED = {
     "foundation": set(),
     "curl": {"foundation"},
     "ui": {"foundation"},
+    "bus": {"foundation"},
     "demo": {"foundation"},
     "osascript": {"foundation"},
     "mpris": {"foundation"},
     "headless": {"ui", "foundation"},
-    "qt": {"ui", "foundation"},
+    "qt": {"ui", "foundation", "bus"},
     "backends": {"foundation", "demo", "osascript", "mpris"},
     "audrix": {"foundation"},
     "program": {"audrix", "ui", "foundation"},
-    "main": {"program", "audrix", "ui", "foundation", "demo", "osascript", "mpris", "headless"},
+    "main": {"program", "audrix", "ui", "foundation", "demo", "osascript", "mpris", "headless",
+             "bus"},
 }
 
 # System headers that belong to one library, and the parts that may include them.
@@ -48,7 +52,7 @@ SYSTEM = [
     (re.compile(r"^(Q[A-Za-z]+|Qt[A-Za-z]*/.*)$"), "Qt", {"qt"}),
     (re.compile(r"^(X11|xcb|GL|EGL|wayland-.*|gtk.*|gdk.*)/"), "a windowing system", {"qt"}),
     (re.compile(r"^curl/"), "libcurl", {"curl"}),
-    (re.compile(r"^sdbus-c\+\+/"), "sdbus-c++", {"mpris", "qt"}),
+    (re.compile(r"^sdbus-c\+\+/"), "sdbus-c++", {"mpris", "qt", "bus"}),
     (re.compile(r"^(png|jpeglib|jerror)\.h$"), "an image codec", {"foundation"}),
 ]
 

@@ -6,6 +6,9 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CurlGlobal.h"
 #include "CurlTransfer.h"
@@ -54,9 +57,13 @@ class CurlTransfers final : public HttpTransfers {
   }
 
   std::vector<Finished> perform() override {
-    int running = 0;
-    curl_multi_perform(multi_, &running);
     std::vector<Finished> finished;
+    if (!failure_.empty()) {
+      endEveryTransfer(std::exchange(failure_, {}), finished);
+      return finished;
+    }
+    int running = 0;
+    const CURLMcode performed = curl_multi_perform(multi_, &running);
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) {
@@ -80,11 +87,20 @@ class CurlTransfers final : public HttpTransfers {
       }
       finished.push_back(Finished{transfer.id, std::move(result)});
     }
+    if (performed != CURLM_OK) {
+      endEveryTransfer(failureText("curl_multi_perform", performed), finished);
+    }
     return finished;
   }
 
-  void wait(std::chrono::milliseconds timeout) override {
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout.count()), nullptr);
+  bool wait(std::chrono::milliseconds timeout) override {
+    const CURLMcode polled =
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout.count()), nullptr);
+    if (polled != CURLM_OK) {
+      failure_ = failureText("curl_multi_poll", polled);
+      return false;
+    }
+    return true;
   }
 
   void wake() override { curl_multi_wakeup(multi_); }
@@ -95,8 +111,22 @@ class CurlTransfers final : public HttpTransfers {
     std::unique_ptr<CurlTransfer> curl;
   };
 
+  static std::string failureText(const char* call, CURLMcode code) {
+    return std::string(call) + ": " + curl_multi_strerror(code);
+  }
+
+  // The multi handle can no longer be trusted to finish them: each one ends now, with the reason.
+  void endEveryTransfer(const std::string& message, std::vector<Finished>& finished) {
+    for (auto& [handle, transfer] : transfers_) {
+      curl_multi_remove_handle(multi_, handle);
+      finished.push_back(Finished{transfer.id, UrlResult::failure(UrlError::Code::Other, message)});
+    }
+    transfers_.clear();
+  }
+
   CURLM* const multi_;
   std::map<CURL*, Running> transfers_;
+  std::string failure_;  // of the last wait, for the transfers under way then
 };
 
 }  // namespace

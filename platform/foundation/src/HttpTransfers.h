@@ -29,10 +29,12 @@ class HttpTransfers {
                                            const UrlSession::Limits& limits) = 0;
   // Drops a transfer without an outcome: its connection closes at once.
   virtual void cancel(Id id) = 0;
-  // Moves every transfer on; the ones that have ended, with their outcome.
+  // Moves every transfer on; the ones that have ended, with their outcome. When libcurl itself
+  // fails, every transfer under way ends with an error that names the failing call.
   virtual std::vector<Finished> perform() = 0;
-  // Waits for network activity or wake(), at most `timeout`.
-  virtual void wait(std::chrono::milliseconds timeout) = 0;
+  // Waits for network activity or wake(), at most `timeout`. False when the wait itself failed:
+  // the transfers under way then end with that error at the next perform().
+  virtual bool wait(std::chrono::milliseconds timeout) = 0;
   // Ends a wait() early; safe from any thread.
   virtual void wake() = 0;
 };

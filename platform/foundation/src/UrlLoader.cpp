@@ -1,5 +1,6 @@
 #include "UrlLoader.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <variant>
@@ -15,6 +16,8 @@ namespace {
 
 // Wake-ups come through HttpTransfers::wake; the wait only bounds how long a lost one could cost.
 constexpr std::chrono::milliseconds kIdleWait{10000};
+// After a failed wait the worker waits this long, or until woken, before it waits again.
+constexpr std::chrono::milliseconds kRetryAfterFailure{100};
 
 // Runs a completion once and lets nothing escape into the worker.
 void deliver(UrlSession::Completion& completion, UrlResult result) noexcept {
@@ -138,7 +141,13 @@ void UrlLoader::workerLoop() {
       continue;
     }
     collectFinishedTransfers();
-    httpSeen_->wait(kIdleWait);
+    if (!httpSeen_->wait(kIdleWait)) {
+      collectFinishedTransfers();  // what the failed wait ended
+      // Before trying again, so that a wait that keeps failing cannot make the worker spin.
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, kRetryAfterFailure,
+                     [this] { return stopping_ || !incoming_.empty(); });
+    }
   }
 }
 
