@@ -23,16 +23,15 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/DesktopModule.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/ProgramResources.h"
 #include "shell/RemoteCommands.h"
 #include "shell/TerminationSignals.h"
 
 #ifdef MELOBARMPRIS_AVAILABLE
 #include "platform/MprisPlayer.h"
-#endif
-#ifdef MELOBARQT_AVAILABLE
-#include "platform/qt/QtBackend.h"
 #endif
 
 namespace {
@@ -132,17 +131,17 @@ bool displayAvailable(const CommandLine& line) {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// The desktop backend when there is a display to use; none for headless.
-std::unique_ptr<platform::ui::UiBackend> makeDesktopBackend([[maybe_unused]] int& argc,
-                                                            [[maybe_unused]] char** argv) {
-#ifdef MELOBARQT_AVAILABLE
-  if (auto backend = platform::qt::makeQtBackend(argc, argv)) {
-    platform::RunLoop::main().install(platform::qt::makeQtEventLoop());
-    return backend;
+// The desktop backend when there is a display to use; none for headless. Qt is a module,
+// loaded only here: a headless run never maps it.
+std::unique_ptr<platform::ui::UiBackend> makeDesktopBackend(int& argc, char** argv) {
+  std::string error;
+  auto desktop = platform::ui::loadDesktopBackend("melobar-qt", argc, argv, error);
+  if (!desktop) {
+    std::cerr << "melobar: " << error << ", running headless\n";
+    return nullptr;
   }
-  std::cerr << "melobar: no display could be opened, running headless\n";
-#endif
-  return nullptr;
+  platform::RunLoop::main().install(std::move(desktop->eventLoop));
+  return std::move(desktop->backend);
 }
 
 }  // namespace
@@ -168,6 +167,7 @@ int main(int argc, char** argv) {
     return sendToRunningInstance(line.command);
   }
 
+  useProgramResources();
   // The delegate whose status item is printed, for the details behind its text; none once
   // the loop has ended and the delegate is on its way out.
   AppDelegate* shownBy = nullptr;

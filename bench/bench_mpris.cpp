@@ -30,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
 #include "shell/AppDelegate.h"
+#include "shell/ProgramResources.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ void BM_RawNineGets(benchmark::State& state) {
 void BM_OneMinuteOfTheProgram(benchmark::State& state) {
   Peers& p = peers();
   const bool panelOpen = state.range(0) == 1;
+  useProgramResources();  // the panel's interface file
   for (auto _ : state) {
     AppDelegate delegate;
     platform::ui::Application::shared().setDelegate(&delegate);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Idle memory of the desktop program: `melobar --demo` on a virtual display after 10 s, beside
 # a bare Qt Widgets window (bin/bare_qt_window) and the headless program in the same run.
-# Resident (RSS) and proportional (PSS) set sizes from /proc/PID/smaps_rollup, in MiB.
+# Resident (RSS) and proportional (PSS) set sizes from /proc/PID/smaps_rollup, in MiB, the
+# shared objects each maps, and the desktop program's RSS against the bare window's.
 # Usage: bench/idle_memory.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 
@@ -38,12 +39,18 @@ headless=$!
 pids+=($headless)
 sleep "$settle"
 
+rss() { awk '/^Rss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 measure() {  # NAME PID
-  awk -v name="$1" '/^Rss:/ {rss = $2} /^Pss:/ {pss = $2}
-    END {printf "%-32s %8.1f %8.1f\n", name, rss / 1024, pss / 1024}' "/proc/$2/smaps_rollup"
+  local objects
+  objects=$(grep -o '/[^ ]*\.so[^ ]*' "/proc/$2/maps" | sort -u | wc -l)
+  awk -v name="$1" -v objects="$objects" '/^Rss:/ {rss = $2} /^Pss:/ {pss = $2}
+    END {printf "%-32s %8.1f %8.1f %8d\n", name, rss / 1024, pss / 1024, objects}' \
+    "/proc/$2/smaps_rollup"
 }
 printf 'idle memory after %s s (MiB)\n' "$settle"
-printf '%-32s %8s %8s\n' "program" "RSS" "PSS"
+printf '%-32s %8s %8s %8s\n' "program" "RSS" "PSS" "objects"
 measure "melobar --demo (Qt, X11)" "$desktop"
 measure "bare Qt Widgets window" "$baseline"
 measure "melobar --demo --headless" "$headless"
+awk -v desktop="$(rss "$desktop")" -v bare="$(rss "$baseline")" \
+  'BEGIN {printf "desktop RSS / bare Qt window RSS: %.2f\n", desktop / bare}'

@@ -14,7 +14,6 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 #include "shell/EventMonitor.h"
 
 class ViewController;
@@ -78,8 +77,6 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
  private:
   ViewController* panelController() const;
 
-  // An outlet the main interface may connect; nothing reads it.
-  platform::ui::Window* window = nullptr;
   std::unique_ptr<EventMonitor> eventMonitor;
   const std::shared_ptr<platform::ui::StatusItem> statusItem;
   const std::shared_ptr<platform::ui::Popover> popover;

@@ -13,9 +13,6 @@ class TerminationSignals {
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-  // False when the pipe could not be made; then the signals keep their default handling.
-  bool isInstalled() const { return watcher_.joinable(); }
-
  private:
   void watch();
   int readFd_ = -1;

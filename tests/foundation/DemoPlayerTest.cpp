@@ -171,12 +171,14 @@ TEST_F(DemoPlayerTest, ArtworkIsAFileAddressInTheResourceFolder) {
 }
 
 TEST_F(DemoPlayerTest, ArtworkAddressesFindTheCoversInTheBuiltResourceFolder) {
+  platform::setResourceFolder(MELOBAR_DATA_SUBDIR);  // as the program names its folder
   for (std::size_t i = 0; i < platform::demoPlaylist().size(); ++i) {
     const auto url = ask(PlayerCommand::GetArtworkUrl).value_or("");
     ASSERT_TRUE(url.starts_with("file:///")) << url;
     EXPECT_TRUE(std::filesystem::is_regular_file(percentDecoded(url.substr(7)))) << url;
     ask(PlayerCommand::NextTrack);
   }
+  platform::setResourceFolder({});
 }
 
 TEST(DemoPlaylist, EveryCoverShipsWithTheProgram) {

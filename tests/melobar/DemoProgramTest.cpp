@@ -16,6 +16,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Backend.h"
 #include "shell/AppDelegate.h"
+#include "shell/ProgramResources.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ class DemoProgramTest : public ::testing::Test {
   DemoProgramTest()
       : loop(static_cast<platform::ManualEventLoop*>(
             platform::RunLoop::main().install(std::make_unique<platform::ManualEventLoop>()))) {
+    useProgramResources();
     platform::ui::installUiBackend(std::make_unique<platform::headless::HeadlessBackend>(&output));
     Audrix::followPlayerChanges();
     delegate = std::make_unique<AppDelegate>();

@@ -17,6 +17,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
+#include "shell/ProgramResources.h"
 
 // The program's tests run on the headless backend, a manual clock and a player that answers
 // from a table and records every command it is sent.
@@ -34,6 +35,7 @@ class ProgramTest : public ::testing::Test {
             platform::RunLoop::main().install(std::make_unique<platform::ManualEventLoop>()))),
         player(std::make_shared<RecordingScriptService>()) {
     platform::ui::installUiBackend(std::make_unique<platform::headless::HeadlessBackend>());
+    useProgramResources();
   }
 
   ~ProgramTest() override { platform::ui::Application::shared().setDelegate(nullptr); }

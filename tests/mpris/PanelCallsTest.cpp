@@ -14,6 +14,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/TextField.h"
 #include "shell/AppDelegate.h"
+#include "shell/ProgramResources.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ class PanelCallsTest : public MprisBusTest {
  protected:
   void SetUp() override {
     MprisBusTest::SetUp();
+    useProgramResources();
     platform::ui::installUiBackend(std::make_unique<platform::headless::HeadlessBackend>());
     mpv = std::make_unique<MpvPlayer>(
         std::vector<MpvPlayer::Track>{{"First Song", "The Band", 120}}, bus.folder());

@@ -25,7 +25,10 @@ done
 while IFS= read -r elf; do
   name=${elf#"$prefix"/}
   runpath=$(readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p; s/.*(RPATH).*\[\(.*\)\]/\1/p')
-  [[ $runpath == '$ORIGIN/../lib' ]] || fail "$name has run path '$runpath', not \$ORIGIN/../lib"
+  # Modules in lib/melobar find the libraries one folder up.
+  expected='$ORIGIN/../lib'
+  [[ $name == lib/melobar/* ]] && expected='$ORIGIN/..'
+  [[ $runpath == "$expected" ]] || fail "$name has run path '$runpath', not $expected"
   for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     if [[ $needed == libAudrix* || $needed == libMelobar* ]]; then
       [[ -e $prefix/lib/$needed ]] || fail "$name needs $needed, which is not installed"

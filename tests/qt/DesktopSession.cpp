@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "platform/Resources.h"
 #include "platform/RunLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/ui/Backend.h"
@@ -32,6 +33,7 @@ DesktopSession::DesktopSession(platform::qt::QtUiBackend::Options options) {
     return;
   }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  platform::setResourceFolder(MELOBAR_DATA_SUBDIR);  // the program's icon, as the program names it
   auto backend = std::make_unique<platform::qt::QtUiBackend>(argc, argv, options);
   backend_ = backend.get();
   platform::RunLoop::main().install(platform::qt::makeQtEventLoop());

@@ -23,6 +23,7 @@ class ResourcesTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::setResourceDirectory({});
+    platform::setResourceFolder({});
     fs::remove_all(directory_);
   }
   void put(const std::string& name, const platform::Bytes& bytes) {
@@ -34,8 +35,18 @@ class ResourcesTest : public ::testing::Test {
   fs::path directory_;
 };
 
-// The build copies Melobar/resources/ to share/melobar beside bin/, where the program looks.
-TEST_F(ResourcesTest, DefaultFolderBesideBinHoldsEveryResource) {
+// Until a program names its folder there is none, and no named image is looked for in the
+// working folder.
+TEST_F(ResourcesTest, NoFolderUntilTheProgramNamesOne) {
+  EXPECT_EQ(platform::resourceDirectory(), fs::path());
+  EXPECT_FALSE(platform::resourcePath("ViewController.ui"));
+  EXPECT_FALSE(Image::named("StatusBarButtonImage"));
+}
+
+// The build copies Melobar/resources/ to share/melobar beside bin/, the folder the program
+// names: found from the executable's place.
+TEST_F(ResourcesTest, TheNamedFolderBesideBinHoldsEveryResource) {
+  platform::setResourceFolder(MELOBAR_DATA_SUBDIR);
   const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   EXPECT_EQ(platform::resourceDirectory(), (bin.parent_path() / "share" / "melobar"));
   for (const auto& entry : fs::recursive_directory_iterator(MELOBAR_RESOURCE_SOURCE)) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "UrlResult.h"
 
@@ -11,5 +13,8 @@ namespace platform {
 // media type (default text/plain). Malformed addresses give BadUrl, payloads over maxBytes
 // TooLarge.
 UrlResult decodeDataUrl(const std::string& url, std::size_t maxBytes);
+
+// The bytes of percent-encoded text; none for a broken escape.
+std::optional<Bytes> percentDecode(std::string_view text);
 
 }  // namespace platform

@@ -1,28 +1,20 @@
 #include "FileUrl.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string_view>
 
-#include "CurlGlobal.h"
+#include "DataUrl.h"
 
 namespace platform {
 
 namespace {
-
-struct CurlUrlDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-struct CurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
 
 class FileDescriptor {
  public:
@@ -40,27 +32,37 @@ class FileDescriptor {
   int fd_;
 };
 
-// The decoded local path of a file: address, or none when it is malformed or names another host.
-std::optional<std::string> localPath(const std::string& url) {
-  ensureCurlInitialised();
-  std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+// Percent escapes decoded; none for a broken escape or an encoded NUL, which no path holds.
+std::optional<std::string> percentDecoded(std::string_view text) {
+  const std::optional<Bytes> bytes = percentDecode(text);
+  if (!bytes || std::find(bytes->begin(), bytes->end(), 0) != bytes->end()) {
     return std::nullopt;
   }
-  char* rawHost = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_HOST, &rawHost, 0) == CURLUE_OK) {
-    const std::unique_ptr<char, CurlTextDeleter> host(rawHost);
-    if (std::string_view(host.get()) != "" && std::string_view(host.get()) != "localhost") {
-      return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// The decoded local path of a file: address (RFC 8089: file:/path, file:///path or
+// file://localhost/path, without query or fragment), or none when it is malformed or names
+// another host.
+std::optional<std::string> localPath(const std::string& url) {
+  std::string_view rest(url);
+  rest.remove_prefix(rest.find(':') + 1);  // the scheme, already known to be file
+  for (const char c : rest) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
+      return std::nullopt;  // spaces and controls are escaped in an address
     }
   }
-  char* rawPath = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_PATH, &rawPath, CURLU_URLDECODE) != CURLUE_OK) {
-    return std::nullopt;
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::string_view host = rest.substr(0, rest.find('/'));
+    if (!host.empty() && host != "localhost") {
+      return std::nullopt;
+    }
+    rest.remove_prefix(host.size());
   }
-  const std::unique_ptr<char, CurlTextDeleter> path(rawPath);
-  std::string decoded(path.get());
-  if (decoded.empty() || decoded.front() != '/') {
+  std::optional<std::string> decoded = percentDecoded(rest);
+  if (!decoded || decoded->empty() || decoded->front() != '/') {
     return std::nullopt;
   }
   return decoded;

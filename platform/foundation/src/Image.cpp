@@ -71,6 +71,9 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     return nullptr;
   }
   const std::filesystem::path directory = resourceDirectory();
+  if (directory.empty()) {
+    return nullptr;  // no program named its resources: nothing relative to the working folder
+  }
   const std::filesystem::path path = directory / (name + ".png");
 
   static std::mutex mutex;

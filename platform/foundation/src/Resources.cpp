@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-std::mutex& overrideMutex() {
+std::mutex& folderMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -17,31 +17,42 @@ std::filesystem::path& overrideDirectory() {
   return directory;
 }
 
-// bin/melobar -> share/melobar: the same shape in the build tree and in an installed prefix.
-std::filesystem::path besideExecutable() {
+std::filesystem::path& namedFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+// PREFIX/bin/program -> PREFIX: the same shape in the build tree and in an installed prefix.
+std::filesystem::path executablePrefix() {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error || executable.empty()) {
     return {};
   }
-  return (executable.parent_path() / ".." / MELOBAR_DATA_SUBDIR).lexically_normal();
+  return executable.parent_path().parent_path();
 }
 
 }  // namespace
 
+void setResourceFolder(std::filesystem::path folder) {
+  std::lock_guard lock(folderMutex());
+  namedFolder() = std::move(folder);
+}
+
 std::filesystem::path resourceDirectory() {
-  {
-    std::lock_guard lock(overrideMutex());
-    if (!overrideDirectory().empty()) {
-      return overrideDirectory();
-    }
+  static const std::filesystem::path prefix = executablePrefix();
+  std::lock_guard lock(folderMutex());
+  if (!overrideDirectory().empty()) {
+    return overrideDirectory();
   }
-  static const std::filesystem::path directory = besideExecutable();
-  return directory;
+  if (namedFolder().empty() || prefix.empty()) {
+    return {};
+  }
+  return (prefix / namedFolder()).lexically_normal();
 }
 
 void setResourceDirectory(std::filesystem::path directory) {
-  std::lock_guard lock(overrideMutex());
+  std::lock_guard lock(folderMutex());
   overrideDirectory() = std::move(directory);
 }
 

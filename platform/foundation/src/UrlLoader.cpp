@@ -5,25 +5,19 @@
 #include <optional>
 #include <variant>
 
-#include "CurlGlobal.h"
 #include "DataUrl.h"
 #include "FileUrl.h"
 #include "UrlScheme.h"
+#include "platform/Module.h"
 
 namespace platform {
 
 namespace {
 
-// Wake-ups come through curl_multi_wakeup; the wait only bounds how long a lost one could cost.
-constexpr int kIdleWaitMs = 10000;
-// After a failed poll the worker waits this long, or until woken, before it polls again, so
-// that a multi handle that keeps failing cannot make it spin.
-constexpr auto kRetryAfterFailure = std::chrono::milliseconds(100);
-
-CURLM* createMulti() {
-  ensureCurlInitialised();
-  return curl_multi_init();
-}
+// Wake-ups come through HttpTransfers::wake; the wait only bounds how long a lost one could cost.
+constexpr std::chrono::milliseconds kIdleWait{10000};
+// After a failed wait the worker waits this long, or until woken, before it waits again.
+constexpr std::chrono::milliseconds kRetryAfterFailure{100};
 
 // Runs a completion once and lets nothing escape into the worker.
 void deliver(UrlSession::Completion& completion, UrlResult result) noexcept {
@@ -44,23 +38,23 @@ UrlResult cancelled() {
 
 }  // namespace
 
-UrlLoader::UrlLoader(UrlSession::Limits limits) : limits_(limits), multi_(createMulti()) {}
+UrlLoader::UrlLoader(UrlSession::Limits limits) : limits_(limits) {}
 
 UrlLoader::~UrlLoader() {
   // Only reached when no worker runs: the worker holds a reference while it does.
   if (worker_.joinable()) {
     worker_.detach();
   }
-  for (auto& [handle, transfer] : transfers_) {
-    curl_multi_remove_handle(multi_, handle);
-  }
+  http_.reset();  // closes every transfer still open
   transfers_.clear();
-  if (multi_ != nullptr) {
-    curl_multi_cleanup(multi_);
-  }
 }
 
 void UrlLoader::submit(std::string url, UrlSession::Completion completion) {
+  if (needsHttp(url)) {
+    // On the caller's thread, as libcurl's global set-up has always been: TLS libraries keep
+    // per-thread state of the thread that initialises them, which a worker would strand.
+    std::call_once(httpLoaded_, [this] { loadHttpTransfers(); });
+  }
   std::optional<Task> unstarted;
   {
     std::lock_guard lock(mutex_);
@@ -107,10 +101,11 @@ void UrlLoader::shutdown() {
 }
 
 void UrlLoader::wakeWorker() {
-  if (multi_ != nullptr) {
-    curl_multi_wakeup(multi_);
+  // Both: the worker may have gone to sleep on the condition before the transfers came.
+  std::lock_guard lock(mutex_);
+  if (http_) {
+    http_->wake();
   }
-  // The worker waits here without a multi handle, or after the multi handle failed.
   wake_.notify_all();
 }
 
@@ -126,6 +121,7 @@ void UrlLoader::workerLoop() {
       std::lock_guard lock(mutex_);
       tasks.swap(incoming_);
       stopping = stopping_;
+      httpSeen_ = http_.get();
       if (stopping && tasks.empty() && transfers_.empty()) {
         workerRunning_ = false;
         return;
@@ -138,24 +134,19 @@ void UrlLoader::workerLoop() {
     for (Task& task : tasks) {
       start(std::move(task));
     }
-    if (multi_ == nullptr) {
-      // Without libcurl every task has failed at once; sleep until there is more to answer.
+    if (httpSeen_ == nullptr) {
+      // Every task so far is answered: sleep until there is more to answer.
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
       continue;
     }
-    int running = 0;
-    const CURLMcode performed = curl_multi_perform(multi_, &running);
     collectFinishedTransfers();
-    if (performed != CURLM_OK) {
-      failEveryTransfer("curl_multi_perform", performed);
-      continue;
-    }
-    const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
-    if (polled != CURLM_OK) {
-      failEveryTransfer("curl_multi_poll", polled);
+    if (!httpSeen_->wait(kIdleWait)) {
+      collectFinishedTransfers();  // what the failed wait ended
+      // Before trying again, so that a wait that keeps failing cannot make the worker spin.
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kRetryAfterFailure, [this] { return stopping_ || !incoming_.empty(); });
+      wake_.wait_for(lock, kRetryAfterFailure,
+                     [this] { return stopping_ || !incoming_.empty(); });
     }
   }
 }
@@ -170,19 +161,13 @@ void UrlLoader::start(Task task) {
       immediate = decodeDataUrl(task.url, limits_.maxBodyBytes);
     } else if (std::get<UrlScheme>(scheme) == UrlScheme::File) {
       immediate = readFileUrl(task.url, limits_.maxBodyBytes);
-    } else if (multi_ == nullptr) {
-      immediate = UrlResult::failure(UrlError::Code::Other, "cannot create the URL loader");
+    } else if (httpSeen_ == nullptr) {
+      immediate = UrlResult::failure(UrlError::Code::Other, httpUnavailable_);
+    } else if (auto refused = httpSeen_->start(lastId_ + 1, task.url, limits_)) {
+      immediate = UrlResult::failure(UrlError::Code::Other, std::move(*refused));
     } else {
-      auto curl = std::make_unique<CurlTransfer>(task.url, limits_);
-      if (curl->handle() == nullptr) {
-        immediate = UrlResult::failure(UrlError::Code::Other, curl->setupError());
-      } else if (curl_multi_add_handle(multi_, curl->handle()) != CURLM_OK) {
-        immediate = UrlResult::failure(UrlError::Code::Other, "cannot start the transfer");
-      } else {
-        CURL* handle = curl->handle();
-        transfers_.emplace(handle, Transfer{std::move(curl), std::move(task.completion)});
-        return;
-      }
+      transfers_.emplace(++lastId_, std::move(task.completion));
+      return;
     }
   } catch (const std::exception& exception) {
     immediate = UrlResult::failure(UrlError::Code::Other, exception.what());
@@ -190,52 +175,50 @@ void UrlLoader::start(Task task) {
   deliver(task.completion, std::move(immediate));
 }
 
-void UrlLoader::collectFinishedTransfers() {
-  int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-    if (message->msg != CURLMSG_DONE) {
-      continue;
+bool UrlLoader::needsHttp(const std::string& url) {
+  const auto scheme = classifyUrl(url);
+  const auto* known = std::get_if<UrlScheme>(&scheme);
+  return known != nullptr && (*known == UrlScheme::Http || *known == UrlScheme::Https);
+}
+
+void UrlLoader::loadHttpTransfers() noexcept {
+  std::string unavailable;
+  HttpTransfers* made = nullptr;
+  try {
+    std::string error;
+    void* entry = moduleEntryPoint(httpTransfersModuleName, httpTransfersEntryPointName, error);
+    made = entry != nullptr ? reinterpret_cast<HttpTransfersEntryPoint>(entry)() : nullptr;
+    if (made == nullptr) {
+      unavailable = "http and https addresses can't be loaded: " +
+                    (entry != nullptr ? std::string("libcurl can't be set up") : error);
     }
-    // The message dies with curl_multi_remove_handle: copy what it says first.
-    CURL* const handle = message->easy_handle;
-    const CURLcode code = message->data.result;
-    const auto found = transfers_.find(handle);
-    curl_multi_remove_handle(multi_, handle);
+  } catch (const std::exception& exception) {
+    unavailable = std::string("http and https addresses can't be loaded: ") + exception.what();
+  }
+  std::lock_guard lock(mutex_);
+  http_.reset(made);
+  httpUnavailable_ = std::move(unavailable);
+}
+
+void UrlLoader::collectFinishedTransfers() {
+  for (HttpTransfers::Finished& finished : httpSeen_->perform()) {
+    const auto found = transfers_.find(finished.id);
     if (found == transfers_.end()) {
       continue;
     }
-    Transfer transfer = std::move(found->second);
+    UrlSession::Completion completion = std::move(found->second);
     transfers_.erase(found);
-    UrlResult result;
-    try {
-      result = transfer.curl->finish(code);
-    } catch (const std::exception& exception) {
-      result = UrlResult::failure(UrlError::Code::Other, exception.what());
-    }
-    deliver(transfer.completion, std::move(result));
-  }
-}
-
-void UrlLoader::failEveryTransfer(const char* call, CURLMcode code) {
-  // The multi handle can no longer be trusted to finish them: each one ends now, with the reason.
-  const std::string message = std::string(call) + ": " + curl_multi_strerror(code);
-  std::map<CURL*, Transfer> transfers;
-  transfers.swap(transfers_);
-  for (auto& [handle, transfer] : transfers) {
-    curl_multi_remove_handle(multi_, handle);
-    transfer.curl.reset();
-    deliver(transfer.completion, UrlResult::failure(UrlError::Code::Other, message));
+    deliver(completion, std::move(finished.result));
   }
 }
 
 void UrlLoader::cancelEverything(std::deque<Task> tasks) {
   // Removing a handle closes its connection at once: no transfer is waited for.
-  std::map<CURL*, Transfer> transfers;
+  std::map<HttpTransfers::Id, UrlSession::Completion> transfers;
   transfers.swap(transfers_);
-  for (auto& [handle, transfer] : transfers) {
-    curl_multi_remove_handle(multi_, handle);
-    transfer.curl.reset();
-    deliver(transfer.completion, cancelled());
+  for (auto& [id, completion] : transfers) {
+    httpSeen_->cancel(id);
+    deliver(completion, cancelled());
   }
   for (Task& task : tasks) {
     deliver(task.completion, cancelled());

@@ -61,15 +61,6 @@ ui::View* Driver::findView(ui::View& root, std::string_view identifier) {
   return nullptr;
 }
 
-bool Driver::advanceClock(double seconds) {
-  ManualEventLoop* loop = manualLoop();
-  if (loop == nullptr) {
-    return false;
-  }
-  loop->advance(seconds);
-  return true;
-}
-
 bool Driver::runPending() {
   ManualEventLoop* loop = manualLoop();
   if (loop == nullptr) {

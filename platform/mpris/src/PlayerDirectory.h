@@ -23,7 +23,6 @@ class PlayerFilter {
  public:
   explicit PlayerFilter(std::optional<std::string> playerName);
   bool matches(const std::string& busName) const;
-  bool followsActivePlayer() const { return !stem_; }
 
  private:
   std::optional<std::string> stem_;  // full bus name without instance suffix

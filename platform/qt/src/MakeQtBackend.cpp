@@ -4,6 +4,7 @@
 #include "QtPlatformChoice.h"
 #include "QtUiBackend.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/ui/DesktopModule.h"
 
 // Xlib after Qt: its macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -37,3 +38,15 @@ std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, char** argv) {
 }
 
 }  // namespace platform::qt
+
+// The module's entry point (platform/ui/DesktopModule.h): the backend first, since it makes the
+// QApplication the event loop runs on.
+extern "C" PLATFORM_API bool melobarMakeDesktopBackend(int* argc, char** argv,
+                                                       platform::ui::DesktopBackend* made) {
+  made->backend = platform::qt::makeQtBackend(*argc, argv);
+  if (!made->backend) {
+    return false;
+  }
+  made->eventLoop = platform::qt::makeQtEventLoop();
+  return true;
+}

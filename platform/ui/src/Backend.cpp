@@ -1,6 +1,6 @@
 #include "platform/ui/Backend.h"
 
-#include "platform/headless/HeadlessBackend.h"
+#include <stdexcept>
 
 namespace platform::ui {
 
@@ -24,7 +24,8 @@ void installUiBackend(std::unique_ptr<UiBackend> backend) {
 UiBackend& uiBackend() {
   auto& backend = installed();
   if (!backend) {
-    backend = std::make_unique<headless::HeadlessBackend>();
+    // No default: a program or test that forgot to pick one would run on the wrong surfaces.
+    throw std::logic_error("no UI backend was installed (platform::ui::installUiBackend)");
   }
   return *backend;
 }

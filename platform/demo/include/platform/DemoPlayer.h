@@ -41,7 +41,6 @@ class PLATFORM_API DemoPlayer : public PlayerBackend {
 
   std::size_t currentIndex();
   double position();  // seconds into the current track
-  bool isPlaying() const { return playing_; }
 
  private:
   double durationOf(std::size_t index) const;

@@ -30,9 +30,6 @@ class PLATFORM_API Driver {
   static void sendToOtherApplication(ui::EventType type, ui::Point locationOnScreen = {});
   // The first view with that identifier in the tree (depth first, the root included).
   static ui::View* findView(ui::View& root, std::string_view identifier);
-  // Advances the manual clock (timers fire, posted blocks run). False when the main run loop
-  // is not a ManualEventLoop.
-  static bool advanceClock(double seconds);
   // Runs the blocks posted to a manual main run loop without moving time (e.g. pending status
   // lines). False when the main run loop is not a ManualEventLoop.
   static bool runPending();

@@ -28,7 +28,7 @@ enum class InstanceClaim {
 };
 
 // What a UI backend provides: measuring text, the screen, and the realisation of top-level
-// surfaces. Installed once by main() or a test; the headless backend is the default.
+// surfaces. Installed by main() or a test; there is no default.
 class PLATFORM_API UiBackend {
  public:
   virtual ~UiBackend();
@@ -53,6 +53,8 @@ class PLATFORM_API UiBackend {
 };
 
 PLATFORM_API void installUiBackend(std::unique_ptr<UiBackend> backend);
+// The installed backend. Throws std::logic_error when none was installed: every status item,
+// popover and measurement needs one, so using the model without one is a programming error.
 PLATFORM_API UiBackend& uiBackend();
 
 }  // namespace platform::ui

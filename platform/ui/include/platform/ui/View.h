@@ -53,7 +53,6 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
 
   // The name the interface file gives the view (for tests and diagnostics).
   const std::string& identifier() const { return identifier_; }
-  void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
 
   // Coordinate conversion to the window's content coordinates and back.
   Point convertToWindow(Point point) const;

@@ -28,7 +28,6 @@ class PLATFORM_API ViewController : public Responder {
   // Loads the view on first use, makes the controller the root view's next responder, then
   // runs viewDidLoad. Never none.
   const std::shared_ptr<View>& view();
-  bool isViewLoaded() const { return view_ != nullptr; }
 
   virtual void viewDidLoad();
   virtual void viewWillAppear();

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header its layer may not see.
+
+Usage: scripts/check-layers.py [SOURCE_DIR]
+
+Every quoted include is resolved to the file it names (the including file's folder first, then
+its part's src/, then the public include folders) and judged by the part that owns that file;
+system includes are judged by the library they belong to. The parts and what each may include:
+
+  Audrix/                      the bridge: the foundation's interface only
+  Melobar/ (but main.cpp)      the program: the bridge and the platform's interfaces
+  Melobar/main.cpp             picks the backends: also demo, osascript, mpris, headless, bus;
+                               the desktop backend is a module it loads, never a header
+  platform/foundation/         nothing above it; no GUI header
+  platform/foundation/curl/    the http module: the foundation's headers and libcurl
+  platform/ui/                 the foundation
+  platform/bus/                commands to the running instance over the session bus: the
+                               foundation
+  platform/demo|osascript|mpris/   player backends: the foundation
+  platform/headless|qt/        UI backends: the UI half and the foundation (qt: also the bus)
+  platform/backends/           the choice by name: the foundation and the player backends
+
+Tests, benchmarks and fuzz targets pick backends freely and are not checked.
+"""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+ROOT = ROOT.resolve()
+
+# Part -> the parts whose headers it may include (its own always).
+ALLOWED = {
+    "foundation": set(),
+    "curl": {"foundation"},
+    "ui": {"foundation"},
+    "bus": {"foundation"},
+    "demo": {"foundation"},
+    "osascript": {"foundation"},
+    "mpris": {"foundation"},
+    "headless": {"ui", "foundation"},
+    "qt": {"ui", "foundation", "bus"},
+    "backends": {"foundation", "demo", "osascript", "mpris"},
+    "audrix": {"foundation"},
+    "program": {"audrix", "ui", "foundation"},
+    "main": {"program", "audrix", "ui", "foundation", "demo", "osascript", "mpris", "headless",
+             "bus"},
+}
+
+# System headers that belong to one library, and the parts that may include them.
+SYSTEM = [
+    (re.compile(r"^(Q[A-Za-z]+|Qt[A-Za-z]*/.*)$"), "Qt", {"qt"}),
+    (re.compile(r"^(X11|xcb|GL|EGL|wayland-.*|gtk.*|gdk.*)/"), "a windowing system", {"qt"}),
+    (re.compile(r"^curl/"), "libcurl", {"curl"}),
+    (re.compile(r"^sdbus-c\+\+/"), "sdbus-c++", {"mpris", "qt", "bus"}),
+    (re.compile(r"^(png|jpeglib|jerror)\.h$"), "an image codec", {"foundation"}),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
+SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp"}
+
+
+def part_of(path):
+    relative = path.relative_to(ROOT).as_posix()
+    if relative == "Melobar/main.cpp":
+        return "main"
+    if relative.startswith("Melobar/"):
+        return "program"
+    if relative.startswith("Audrix/"):
+        return "audrix"
+    if relative.startswith("platform/foundation/curl/"):
+        return "curl"
+    match = re.match(r"platform/([^/]+)/", relative)
+    if match:
+        return match.group(1)  # a folder not in ALLOWED is reported as unknown
+    return None
+
+
+def part_root(path):
+    relative = path.relative_to(ROOT).parts
+    if relative[0] == "platform":
+        return ROOT.joinpath(*relative[:2])
+    return ROOT / relative[0]
+
+
+PUBLIC_INCLUDES = sorted(ROOT.glob("platform/*/include")) + [ROOT / "Audrix" / "include",
+                                                              ROOT / "Melobar"]
+
+
+def resolve(including, name):
+    root = part_root(including)
+    for folder in [including.parent, root / "src", root / "include", *PUBLIC_INCLUDES]:
+        candidate = folder / name
+        if candidate.is_file():
+            return candidate.resolve()
+    return None
+
+
+def main():
+    problems = []
+    checked = 0
+    sources = [path for folder in ("Audrix", "Melobar", "platform")
+               for path in sorted((ROOT / folder).glob("**/*"))]
+    for path in sources:
+        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
+            continue
+        relative = path.relative_to(ROOT).as_posix()
+        part = part_of(path)
+        if part is None:
+            continue
+        if part not in ALLOWED:
+            problems.append(f"{relative}: platform/{part} is no known part; name what it may "
+                            "include in scripts/check-layers.py")
+            continue
+        checked += 1
+        text = path.read_text(encoding="utf-8", errors="replace")
+        for match in INCLUDE.finditer(text):
+            kind, name = match.groups()
+            line = text.count("\n", 0, match.start()) + 1
+            where = f"{relative}:{line}"
+            if kind == "<":
+                for pattern, library, parts in SYSTEM:
+                    if pattern.search(name) and part not in parts:
+                        problems.append(f"{where}: <{name}> is {library}, not for {part}")
+                continue
+            target = resolve(path, name)
+            if target is None:
+                problems.append(f'{where}: "{name}" names no file of the tree')
+                continue
+            owner = part_of(target) if ROOT in target.parents else None
+            if owner is None:
+                problems.append(f'{where}: "{name}" is outside the layered folders')
+            elif owner != part and owner not in ALLOWED[part]:
+                problems.append(f'{where}: "{name}" belongs to {owner}, which {part} may not include')
+
+    # No backend compiled into the foundation or the UI library from another folder.
+    for cmake in sorted((ROOT / "platform").glob("**/CMakeLists.txt")):
+        relative = cmake.relative_to(ROOT).as_posix()
+        text = cmake.read_text(encoding="utf-8")
+        for library, home in (("MelobarFoundation", "platform/foundation/"), ("MelobarUi", "platform/ui/")):
+            if re.search(rf"target_sources\(\s*{library}\b", text) and not relative.startswith(home):
+                problems.append(f"{relative}: adds sources to {library} from outside {home}")
+
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        print(f"check-layers: {len(problems)} include(s) cross a layer", file=sys.stderr)
+        return 1
+    print(f"check-layers: {checked} files, every include within its layer")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
