@@ -8,6 +8,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# GNOME Shell is needed only here (its test in the suite is opt-in), so it is not among the
+# suite's packages.
+bash "$root/scripts/install-deps.sh" gnome-shell gnome-shell-extension-appindicator
 build=${1:-build}
 [[ -x $build/bin/melobar ]] || { echo "desktop-screenshots: $build/bin/melobar not found; build first" >&2; exit 1; }
 bin=$(cd "$build/bin" && pwd)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Melobar need, when missing.
-# Every entry point (make demo, make check, .ci/run) calls this one script.
+# Every entry point (make demo, make check, .ci/run) calls this one script. Packages named on
+# its command line are installed too (for what only one script needs, such as GNOME Shell for
+# scripts/desktop-screenshots.sh).
+# Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -23,7 +26,6 @@ packages=(
   # real desktop panels and their window managers (tests/desktops)
   xfce4-panel xfconf xfwm4 lxqt-panel openbox mate-panel marco mate-settings-daemon-common
   mate-indicator-applet ayatana-indicator-application
-  gnome-shell gnome-shell-extension-appindicator
   locales
   # the generator of the panel's symbol font (Melobar/tools/make-symbol-font.py)
   python3-fonttools
@@ -31,6 +33,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev man-db file
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
+  "$@"
 )
 
 missing=()
