@@ -38,5 +38,13 @@ TEST_F(CallBudgetTest, APauseStartsAFreshRefresh) {
   EXPECT_EQ(call(milliseconds(1), milliseconds(50)), milliseconds(200));
 }
 
+TEST_F(CallBudgetTest, AnEndedRefreshMakesTheNextCallStartOneAtOnce) {
+  call(milliseconds(190));
+  budget.endRefresh();
+  bool startsRefresh = false;
+  EXPECT_EQ(budget.nextTimeout(&startsRefresh), milliseconds(200));
+  EXPECT_TRUE(startsRefresh);
+}
+
 }  // namespace
 }  // namespace platform

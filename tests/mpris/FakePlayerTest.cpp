@@ -221,6 +221,22 @@ TEST_F(FakePlayerTest, ARefreshCostsOneCallAndIsAnsweredFromWhatIsKnown) {
   }
 }
 
+// A command changes the player: what the refresh after it reads is asked again, however soon
+// it comes, so a quick pause and play each read the state the one before left.
+TEST_F(FakePlayerTest, TheQueriesAfterACommandAskThePlayerAgain) {
+  FakeMprisPlayer player("fake");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startWith(player.busName());
+  nextRefresh();
+  EXPECT_EQ(text("get player state"), "kPSP");
+  // The player pauses without a word yet (its PropertiesChanged still on its way).
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Paused")));
+  player.clearLog();
+  EXPECT_TRUE(isSilent(ask("pause")));
+  EXPECT_EQ(text("get player state"), "kPSp");
+  EXPECT_EQ(player.callLog(), (Strings{"Pause", "GetAll org.mpris.MediaPlayer2.Player"}));
+}
+
 TEST_F(FakePlayerTest, ASlowPlayerIsShownFromItsLastAnswers) {
   FakeMprisPlayer player("slow");
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));

@@ -411,6 +411,15 @@ def scenario_middle_click_plays_and_pauses(desktop):
     start_mpv(desktop)
     desktop.start_program()
     check(read_host_until(host, "registered") is not None, "the item never registered")
+    # Clicks count once the program has found mpv: its track in the item's label.
+    deadline = time.monotonic() + 15
+    label = None
+    while time.monotonic() < deadline and label != "Sine - Tone ":
+        events = read_host_until(host, "newLabel", max(0.1, deadline - time.monotonic()))
+        for event in events or []:
+            if event["event"] in ("label", "newLabel"):
+                label = event.get("label")
+    check(label == "Sine - Tone ", "the item never showed mpv's track (label %r)" % (label,))
     for expected in ("Paused", "Playing", "Paused"):
         commands.write("secondary 0 0\n")
         commands.flush()

@@ -310,6 +310,9 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
 ScriptOutcome MprisBackend::command(const PlayerEntry& player, PlayerCall call) {
   const std::string busName = player.busName;
   main_->await(bus_->call(player.owner, std::move(call)), settings_.now() + settings_.limits.bound);
+  // The refresh that reads the player after a command asks it again rather than answer from
+  // what was known before: a quick pause and play must not both read "playing".
+  budget_.endRefresh();
   const std::optional<Failure> failure = main_->awaitedFailure;
   if (failure && isReported(failure->kind) && main_->failures.firstOf(busName, failure->kind))
     return ScriptOutcome::failure(failure->info);

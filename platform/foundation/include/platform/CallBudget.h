@@ -35,6 +35,9 @@ class PLATFORM_API CallBudget {
   Duration nextTimeout(bool* startsRefresh = nullptr);
   // The call that nextTimeout() was asked for has ended.
   void callEnded();
+  // What is known may be out of date (a command has just changed the player): the next call
+  // begins a refresh of its own, however soon it comes.
+  void endRefresh() { any_ = false; }
 
   const Limits& limits() const { return limits_; }
 
