@@ -52,7 +52,8 @@ TEST(BusErrors, LongMessagesAreCutAtACharacterBoundary) {
       {limit + "y", limit + "\u2026"},
       {std::string(100'000, 'z'), std::string(kMessageLimit, 'z') + "\u2026"},
       // A two-byte character across the limit goes whole.
-      {std::string(kMessageLimit - 1, 'x') + "\u00e9tc", std::string(kMessageLimit - 1, 'x') + "\u2026"},
+      {std::string(kMessageLimit - 1, 'x') + "\u00e9tc",
+       std::string(kMessageLimit - 1, 'x') + "\u2026"},
   };
   for (const auto& row : rows) {
     const ErrorInfo info = errorInfoOf("org.example.Error", row.message, CallFailure::Refused);

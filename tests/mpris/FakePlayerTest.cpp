@@ -40,9 +40,8 @@ class FakePlayerTest : public MprisBusTest {
     std::this_thread::sleep_for(BackendSettings::standard().limits.gap + milliseconds(10));
   }
   std::size_t readsIn(const Strings& log) {
-    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](auto& entry) {
-      return entry.rfind("Get", 0) == 0;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        log.begin(), log.end(), [](auto& entry) { return entry.rfind("Get", 0) == 0; }));
   }
   Text text(const std::string& command) {
     ScriptOutcome outcome = ask(command);
@@ -210,11 +209,11 @@ TEST_F(FakePlayerTest, ARefreshCostsOneCallAndIsAnsweredFromWhatIsKnown) {
     nextRefresh();
     player.clearLog();
     // One panel refresh: nine queries.
-    for (const char* command : {"get artwork url of current track", "get artwork url of current track",
-                                "get artist of current track", "get name of current track",
-                                "get duration of current track", "get player position",
-                                "get player position", "get duration of current track",
-                                "get player state"}) {
+    for (const char* command :
+         {"get artwork url of current track", "get artwork url of current track",
+          "get artist of current track", "get name of current track",
+          "get duration of current track", "get player position", "get player position",
+          "get duration of current track", "get player state"}) {
       EXPECT_FALSE(ask(command).error) << command;
     }
     EXPECT_EQ(player.callLog(), Strings{"GetAll org.mpris.MediaPlayer2.Player"});
@@ -304,7 +303,8 @@ TEST_F(FakePlayerTest, TwentyHungPlayersHoldUpNeitherANewPlayerNorItsNews) {
   const auto started = std::chrono::steady_clock::now();
   FakeMprisPlayer good("good");
   good.setMetadata({{"xesam:title", sdbus::Variant(std::string("One"))}});
-  ASSERT_TRUE(pumpUntil([&] { return backend->chosenPlayer() == good.busName(); }, milliseconds(1500)))
+  ASSERT_TRUE(
+      pumpUntil([&] { return backend->chosenPlayer() == good.busName(); }, milliseconds(1500)))
       << "the good player was not found within 1.5 s";
   EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500));
   for (const char* title : {"Two", "Three", "Four"}) {
@@ -328,10 +328,12 @@ TEST_F(FakePlayerTest, AStormOfChangesIsPostedAtMostFiveTimesASecond) {
   // Two seconds of storm, plus the post that shows its end.
   EXPECT_LE(changes, 2 * 5 + 2);
   EXPECT_GE(changes, 2);
-  ASSERT_TRUE(pumpUntil([&] {
-    nextRefresh();
-    return text("get name of current track") == "Storm 2000";
-  }, milliseconds(3000)));
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        nextRefresh();
+        return text("get name of current track") == "Storm 2000";
+      },
+      milliseconds(3000)));
 }
 
 TEST_F(FakePlayerTest, APlayerThatVanishesMidCallIsReportedOnceAndThenNotRunning) {

@@ -84,7 +84,8 @@ TEST(PlayerCache, PositionMovesOnWithRateWhilePlayingOnly) {
     double expectedUs;
   };
   const Row playing[] = {{"when read", 0, 10e6}, {"2 s on", 2, 12e6}, {"past the end", 60, 30e6}};
-  for (const Row& row : playing) EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(row.atSeconds)), row.expectedUs) << row.what;
+  for (const Row& row : playing)
+    EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(row.atSeconds)), row.expectedUs) << row.what;
 
   // Paused 3 s in: it stays where it was then.
   PropertyUpdate pause;

@@ -145,8 +145,7 @@ void UrlLoader::workerLoop() {
       collectFinishedTransfers();  // what the failed wait ended
       // Before trying again, so that a wait that keeps failing cannot make the worker spin.
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kRetryAfterFailure,
-                     [this] { return stopping_ || !incoming_.empty(); });
+      wake_.wait_for(lock, kRetryAfterFailure, [this] { return stopping_ || !incoming_.empty(); });
     }
   }
 }

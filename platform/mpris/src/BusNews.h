@@ -57,8 +57,7 @@ struct BusNews {
   bool connected = false;
 };
 
-using News =
-    std::variant<OwnerNews, PropertiesNews, SeekedNews, AnswerNews, CommandNews, BusNews>;
+using News = std::variant<OwnerNews, PropertiesNews, SeekedNews, AnswerNews, CommandNews, BusNews>;
 
 class NewsQueue {
  public:

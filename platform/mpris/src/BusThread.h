@@ -112,7 +112,7 @@ class BusThread {
   std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
   std::map<std::string, Outstanding> outstanding_;  // owner -> the GetAll on its way
   std::map<std::string, Probe> probes_;
-  std::map<std::string, int> callsOut_;  // owner -> calls on their way, GetAll included
+  std::map<std::string, int> callsOut_;   // owner -> calls on their way, GetAll included
   std::map<std::string, bool> reported_;  // kinds of unreadable message already reported
   bool everConnected_ = false;
   bool lossReported_ = false;

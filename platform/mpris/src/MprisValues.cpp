@@ -179,7 +179,8 @@ PropertyUpdate propertyUpdateOf(const PropertyMap& properties) {
       }
     }
   };
-  read("PlaybackStatus", [&](const sdbus::Variant& v) { update.playbackStatus = textOf(v).value_or(""); });
+  read("PlaybackStatus",
+       [&](const sdbus::Variant& v) { update.playbackStatus = textOf(v).value_or(""); });
   read("Metadata", [&](const sdbus::Variant& v) {
     update.metadata = TrackInfo{};
     update.metadata = trackInfoOf(v);
