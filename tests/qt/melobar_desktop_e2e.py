@@ -18,6 +18,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from xvfb import start_xvfb  # noqa: E402
 BIN = sys.argv[1]
 MELOBAR = os.path.join(BIN, "melobar")
 PRESS_TARGET = os.path.join(BIN, "press_target")
@@ -52,24 +54,13 @@ class Desktop:
     """Xvfb on a free display, and the processes started on it (stopped in reverse order)."""
 
     def __init__(self):
-        read, write = os.pipe()
         self.processes = []
         self.programs = []
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + 10
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip():
-            raise SystemExit("Xvfb named no display")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb")
+        try:
+            self.xvfb, display = start_xvfb(*SCREEN, limit=10)
+        except RuntimeError as error:
+            raise SystemExit(str(error))
+        self.env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.folder = tempfile.mkdtemp(prefix="melobar-e2e-")
 
