@@ -8,8 +8,8 @@
 #include "ChildProcess.h"
 #include "DesktopSession.h"
 #include "DesktopStage.h"
-#include "PanelWindow.h"
 #include "Watchdog.h"
+#include "panel/PanelWindow.h"
 
 namespace {
 

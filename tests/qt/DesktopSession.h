@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "QtUiBackend.h"
 #include "XvfbDisplay.h"
+#include "session/QtUiBackend.h"
 
 // The desktop of one test process: a virtual display, the Qt backend on it (installed as the
 // UI backend) and the main run loop on Qt's event loop. Made on first use; taken down by

@@ -11,18 +11,18 @@
 #include <QTextDocument>
 #include <memory>
 
-#include "ButtonWidget.h"
 #include "ChildProcess.h"
 #include "DesktopSession.h"
 #include "DesktopStage.h"
-#include "FallbackStatusWindow.h"
-#include "ImageWidget.h"
-#include "LabelWidget.h"
-#include "PanelWindow.h"
-#include "SliderWidget.h"
 #include "Watchdog.h"
-#include "WidgetPeers.h"
+#include "panel/ButtonWidget.h"
+#include "panel/ImageWidget.h"
+#include "panel/LabelWidget.h"
+#include "panel/PanelWindow.h"
+#include "panel/SliderWidget.h"
+#include "panel/WidgetPeers.h"
 #include "platform/ui/Backend.h"
+#include "status/FallbackStatusWindow.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "PanelFit.h"
+#include "panel/PanelFit.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
 

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "Audrix/InternalNotification.h"
-#include "ButtonWidget.h"
 #include "DesktopSession.h"
-#include "PanelWindow.h"
 #include "RecordingScriptService.h"
 #include "ScopedScriptService.h"
 #include "Watchdog.h"
-#include "WidgetPeers.h"
+#include "panel/ButtonWidget.h"
+#include "panel/PanelWindow.h"
 #include "panel/ViewController.h"
+#include "panel/WidgetPeers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/headless/Driver.h"
 #include "platform/ui/Popover.h"

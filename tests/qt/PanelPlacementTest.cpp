@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "PanelPlacement.h"
+#include "panel/PanelPlacement.h"
 
 namespace {
 

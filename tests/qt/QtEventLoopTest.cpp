@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "QtEventLoop.h"
 #include "Watchdog.h"
 #include "platform/RunLoop.h"
+#include "session/QtEventLoop.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the user's choice whenever there is one.
 #include <gtest/gtest.h>
 
-#include "QtPlatformChoice.h"
+#include "session/QtPlatformChoice.h"
 
 namespace {
 

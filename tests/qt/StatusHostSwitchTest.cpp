@@ -9,12 +9,12 @@
 
 #include "DesktopSession.h"
 #include "DesktopStage.h"
-#include "FallbackStatusWindow.h"
-#include "PanelWindow.h"
 #include "PrivateSessionBus.h"
 #include "SniHost.h"
-#include "StatusHostSwitch.h"
 #include "Watchdog.h"
+#include "panel/PanelWindow.h"
+#include "status/FallbackStatusWindow.h"
+#include "status/StatusHostSwitch.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "ChildProcess.h"
 #include "DesktopSession.h"
 #include "DesktopStage.h"
-#include "FallbackStatusWindow.h"
-#include "PanelWindow.h"
 #include "PrivateSessionBus.h"
 #include "SniHost.h"
 #include "Watchdog.h"
+#include "panel/PanelWindow.h"
+#include "status/FallbackStatusWindow.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "StatusText.h"
+#include "status/StatusText.h"
 
 namespace {
 

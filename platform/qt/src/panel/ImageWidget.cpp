@@ -1,0 +1,67 @@
+#include "panel/ImageWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/ui/Event.h"
+#include "shared/ImageConversion.h"
+
+namespace platform::qt {
+
+ImageWidget::ImageWidget(platform::ui::ImageView& view, QWidget* parent)
+    : QWidget(parent), view_(view) {}
+
+void ImageWidget::setPicture(QImage picture) {
+  picture_ = std::move(picture);
+  update();
+}
+
+QRectF ImageWidget::pictureRect() const {
+  if (picture_.isNull()) {
+    return {};
+  }
+  const QSizeF size =
+      picture_.deviceIndependentSize().scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+  return QRectF(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) {
+    return;
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF target = pictureRect();
+  QPainterPath rounded;
+  rounded.addRoundedRect(target, 8.0, 8.0);
+  painter.setClipPath(rounded);
+  painter.drawImage(target, picture_);
+}
+
+void ImageWidget::mousePressEvent(QMouseEvent* event) {
+  const auto frame = view_.frameInWindow();
+  const platform::ui::Point location{frame.minX() + event->position().x(),
+                                     frame.minY() + event->position().y()};
+  view_.mouseDown(
+      platform::ui::Event(platform::ui::EventType::LeftMouseDown, location, view_.window()));
+}
+
+ImageViewPeer::ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget)
+    : WidgetPeer(view, widget), view_(view), widget_(widget) {}
+
+void ImageViewPeer::updateContent() {
+  // The pixels are copied and drawn again only for another picture (or another screen).
+  const auto& image = view_.image();
+  const double ratio = widget_->devicePixelRatioF();
+  if (applied_ && image == appliedImage_ && ratio == appliedRatio_) {
+    return;
+  }
+  applied_ = true;
+  appliedImage_ = image;
+  appliedRatio_ = ratio;
+  widget_->setPicture(image ? toQImage(variantFor(*image, ratio)) : QImage());
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "panel/WidgetPeers.h"
+#include "platform/ui/ImageView.h"
+
+namespace platform::qt {
+
+// Paints the model view's picture scaled to fit, keeping its proportions, centred, with
+// softly rounded corners; a press is a press on the model view.
+class ImageWidget final : public QWidget {
+ public:
+  ImageWidget(platform::ui::ImageView& view, QWidget* parent);
+  void setPicture(QImage picture);
+  const QImage& picture() const { return picture_; }
+  // Where the picture is drawn, in the widget's coordinates.
+  QRectF pictureRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  platform::ui::ImageView& view_;
+  QImage picture_;
+};
+
+class ImageViewPeer final : public WidgetPeer {
+ public:
+  ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget);
+
+ private:
+  void updateContent() override;
+  platform::ui::ImageView& view_;
+  ImageWidget* widget_;
+  bool applied_ = false;
+  std::shared_ptr<Image> appliedImage_;
+  double appliedRatio_ = 0.0;
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,154 @@
+#include "panel/LabelWidget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "panel/FocusRing.h"
+#include "platform/ui/Event.h"
+
+namespace platform::qt {
+
+LabelWidget::LabelWidget(platform::ui::TextField& field, QWidget* parent)
+    : QLabel(parent), field_(field) {
+  // Texts come from the player: never rich text, whatever they look like.
+  setTextFormat(Qt::PlainText);
+  setTextInteractionFlags(Qt::NoTextInteraction);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void LabelWidget::setFullText(const DisplayText& text) {
+  if (text.cut == fullText_.cut && text.text == fullText_.text) {
+    return;
+  }
+  fullText_ = text;
+  elide();
+}
+
+void LabelWidget::setActionable(bool actionable) {
+  setFocusPolicy(actionable ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(actionable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LabelWidget::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  elide();
+}
+
+void LabelWidget::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  // Another font fits another length of the text.
+  if (event->type() == QEvent::FontChange) {
+    elide();
+  }
+}
+
+void LabelWidget::elide() {
+  const QString ellipsis(QChar(0x2026));
+  const QString& whole = fullText_.text;
+  QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, width());
+  if (fullText_.cut && shown == whole) {
+    shown = fontMetrics().elidedText(whole + ellipsis, Qt::ElideRight, width());
+  }
+  setText(shown);
+  // A screen reader reads the text, not its elided form.
+  if (field_.accessibilityLabel().empty()) {
+    setAccessibleName(fullText_.cut ? whole + ellipsis : whole);
+  }
+  // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
+  if (shown == whole) {
+    setToolTip(QString());
+  } else {
+    setToolTip(QStringLiteral("<qt>%1%2</qt>")
+                   .arg(whole.toHtmlEscaped(), fullText_.cut ? ellipsis : QString()));
+  }
+}
+
+void LabelWidget::press() {
+  const auto frame = field_.frameInWindow();
+  const platform::ui::Point location{frame.minX() + frame.size.width / 2.0,
+                                     frame.minY() + frame.size.height / 2.0};
+  field_.mouseDown(
+      platform::ui::Event(platform::ui::EventType::LeftMouseDown, location, field_.window()));
+}
+
+void LabelWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QLabel::mousePressEvent(event);
+    return;
+  }
+  const QPointF local = event->position();
+  const auto frame = field_.frameInWindow();
+  const platform::ui::Point location{frame.minX() + local.x(), frame.minY() + local.y()};
+  field_.mouseDown(
+      platform::ui::Event(platform::ui::EventType::LeftMouseDown, location, field_.window()));
+}
+
+void LabelWidget::keyPressEvent(QKeyEvent* event) {
+  if (isPressKey(*event) && focusPolicy() != Qt::NoFocus) {
+    press();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (hasFocus()) {
+    paintFocusRing(*this);
+  }
+}
+
+LabelPeer::LabelPeer(platform::ui::TextField& field, LabelWidget* widget)
+    : WidgetPeer(field, widget), field_(field), widget_(widget) {}
+
+void LabelPeer::updateContent() {
+  // Each property only when it differs from what the widget has: a font or palette set again
+  // unchanged still makes Qt lay the label out anew.
+  QFont font = widget_->font();
+  font.setPixelSize(qMax(1, qRound(field_.fontSize())));
+  font.setBold(field_.isBold());
+  if (font != widget_->font()) {
+    widget_->setFont(font);
+  }
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  switch (field_.alignment()) {
+    case platform::ui::TextAlignment::Left:
+      break;
+    case platform::ui::TextAlignment::Center:
+      alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+      break;
+    case platform::ui::TextAlignment::Right:
+      alignment = Qt::AlignRight | Qt::AlignVCenter;
+      break;
+  }
+  if (alignment != widget_->alignment()) {
+    widget_->setAlignment(alignment);
+  }
+  updateColor();
+  const bool actionable = !field_.action().empty();
+  if (actionable != (widget_->focusPolicy() != Qt::NoFocus)) {
+    widget_->setActionable(actionable);
+  }
+  widget_->setFullText(displayPrefix(field_.stringValue(), LabelWidget::shownBytes));
+}
+
+void LabelPeer::updateColor() {
+  const auto& color = field_.textColor();
+  if (colorApplied_ && color == appliedColor_) {
+    return;
+  }
+  colorApplied_ = true;
+  appliedColor_ = color;
+  // Only the colour the model sets is the label's own; every other role, and the text colour
+  // when the model sets none, comes from the theme, and follows it when it changes.
+  QPalette palette;
+  if (color) {
+    palette.setColor(
+        QPalette::WindowText,
+        QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),
+                         static_cast<float>(color->blue), static_cast<float>(color->alpha)));
+  }
+  widget_->setPalette(palette);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLabel>
+#include <optional>
+
+#include "panel/DisplayText.h"
+#include "panel/WidgetPeers.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/TextField.h"
+
+namespace platform::qt {
+
+// A label that shows the model field's text as plain text, elided at the end when it doesn't
+// fit (a bounded prefix of the whole text is then its tool tip); a click, or Space or Enter
+// while it has the keyboard, is a press on the model field. A field with an action takes the
+// keyboard from Tab and shows a focus ring.
+class LabelWidget final : public QLabel {
+ public:
+  // Of a text, what the label and its tool tip lay out, in UTF-8 bytes: a few lines.
+  static constexpr std::size_t shownBytes = 2048;
+
+  LabelWidget(platform::ui::TextField& field, QWidget* parent);
+  // The text to show: a prefix of the model's, `cut` when some was left off.
+  void setFullText(const DisplayText& text);
+  const QString& fullText() const { return fullText_.text; }
+  void setActionable(bool actionable);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void elide();
+  void press();
+  platform::ui::TextField& field_;
+  DisplayText fullText_;
+};
+
+class LabelPeer final : public WidgetPeer {
+ public:
+  LabelPeer(platform::ui::TextField& field, LabelWidget* widget);
+
+ private:
+  void updateContent() override;
+  void updateColor();
+  platform::ui::TextField& field_;
+  LabelWidget* widget_;
+  bool colorApplied_ = false;
+  std::optional<platform::ui::Color> appliedColor_;
+};
+
+}  // namespace platform::qt

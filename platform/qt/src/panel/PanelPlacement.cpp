@@ -1,0 +1,132 @@
+#include "panel/PanelPlacement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::qt {
+
+using platform::ui::Point;
+using platform::ui::Rect;
+using platform::ui::Size;
+
+namespace {
+
+// Room between the item and the panel, as a popover's arrow would leave.
+constexpr double itemGap = 4.0;
+
+double distanceToRect(Point p, const Rect& r) {
+  const double dx = std::max({r.minX() - p.x, 0.0, p.x - r.maxX()});
+  const double dy = std::max({r.minY() - p.y, 0.0, p.y - r.maxY()});
+  return std::hypot(dx, dy);
+}
+
+bool onSomeScreen(Point p, const std::vector<ScreenArea>& screens) {
+  return std::any_of(screens.begin(), screens.end(),
+                     [p](const ScreenArea& s) { return s.frame.contains(p); });
+}
+
+// `origin` moved so that [origin, origin + length) lies in [low, high), low winning when
+// the length doesn't fit.
+double clampInto(double origin, double length, double low, double high) {
+  return std::max(low, std::min(origin, high - length));
+}
+
+bool fits(const Rect& r, const Rect& area) {
+  return r.minX() >= area.minX() && r.minY() >= area.minY() && r.maxX() <= area.maxX() &&
+         r.maxY() <= area.maxY();
+}
+
+// The work area, where the desktop gives a usable one inside the screen.
+Rect usableArea(const ScreenArea& screen) {
+  const Rect& work = screen.workArea;
+  if (work.size.width > 0.0 && work.size.height > 0.0 && fits(work, screen.frame)) {
+    return work;
+  }
+  return screen.frame;
+}
+
+}  // namespace
+
+std::optional<Point> activationPoint(const ActivationClues& clues,
+                                     const std::vector<ScreenArea>& screens) {
+  if (clues.hostPoint && onSomeScreen(*clues.hostPoint, screens)) {
+    const bool nearPointer =
+        !clues.pointer || std::hypot(clues.hostPoint->x - clues.pointer->x,
+                                     clues.hostPoint->y - clues.pointer->y) <= hostPointReach;
+    if (nearPointer) {
+      return clues.hostPoint;
+    }
+  }
+  if (clues.pointer && onSomeScreen(*clues.pointer, screens)) {
+    return clues.pointer;
+  }
+  return clues.lastGood;
+}
+
+std::optional<ScreenArea> screenAt(Point point, const std::vector<ScreenArea>& screens) {
+  std::optional<ScreenArea> nearest;
+  double best = std::numeric_limits<double>::infinity();
+  for (const ScreenArea& screen : screens) {
+    const double distance = distanceToRect(point, screen.frame);
+    if (distance < best) {
+      best = distance;
+      nearest = screen;
+    }
+  }
+  return nearest;
+}
+
+double roomBesideItem(Rect item, const std::vector<ScreenArea>& screens) {
+  const auto screen = screenAt(
+      {item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0}, screens);
+  if (!screen) {
+    return std::numeric_limits<double>::infinity();
+  }
+  const Rect area = usableArea(*screen);
+  return std::max(area.maxY() - item.maxY(), item.minY() - area.minY()) - itemGap;
+}
+
+Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>& screens) {
+  const Point itemCentre{item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0};
+  const auto screen = screenAt(itemCentre, screens);
+  if (!screen) {
+    return Rect{{anchor.minX() + anchor.size.width / 2.0 - size.width / 2.0, item.maxY() + itemGap},
+                size};
+  }
+  const Rect area = usableArea(*screen);
+  const double centreX = anchor.minX() + anchor.size.width / 2.0;
+  const double x = clampInto(centreX - size.width / 2.0, size.width, area.minX(), area.maxX());
+  const double y =
+      clampInto(itemCentre.y - size.height / 2.0, size.height, area.minY(), area.maxY());
+  // Against the item, but no farther out than the work area's edge: the item lies in a bar
+  // outside the work area, and the host's point is only roughly at its middle.
+  const Rect below{{x, std::max(item.maxY() + itemGap, area.minY())}, size};
+  const Rect above{{x, std::min(item.minY() - itemGap, area.maxY()) - size.height}, size};
+  const Rect right{{std::max(item.maxX() + itemGap, area.minX()), y}, size};
+  const Rect left{{std::min(item.minX() - itemGap, area.maxX()) - size.width, y}, size};
+
+  // A bar in the upper half of the screen opens downwards, one in the lower half upwards;
+  // a side bar opens towards the middle.
+  const bool upperHalf = itemCentre.y < screen->frame.minY() + screen->frame.size.height / 2.0;
+  const bool leftHalf = itemCentre.x < screen->frame.minX() + screen->frame.size.width / 2.0;
+  const Rect vertical[] = {upperHalf ? below : above, upperHalf ? above : below};
+  const Rect horizontal[] = {leftHalf ? right : left, leftHalf ? left : right};
+  for (const Rect& candidate : vertical) {
+    if (fits(candidate, area)) {
+      return candidate;
+    }
+  }
+  for (const Rect& candidate : horizontal) {
+    if (fits(candidate, area)) {
+      return candidate;
+    }
+  }
+  // Too large for any side of the item: on the work area, from the item's roomier side.
+  const double roomBelow = area.maxY() - item.maxY();
+  const double roomAbove = item.minY() - area.minY();
+  const Rect preferred = roomBelow >= roomAbove ? below : above;
+  return Rect{{x, clampInto(preferred.minY(), size.height, area.minY(), area.maxY())}, size};
+}
+
+}  // namespace platform::qt

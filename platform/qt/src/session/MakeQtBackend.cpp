@@ -1,0 +1,52 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/qt/QtBackend.h"
+#include "platform/ui/DesktopModule.h"
+#include "session/QtPlatformChoice.h"
+#include "session/QtUiBackend.h"
+
+// Xlib after Qt: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+
+namespace platform::qt {
+
+namespace {
+
+// Qt ends the process when it can't reach its display; look first, so main() can fall back.
+bool displayCanBeOpened() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) {
+    return true;  // another platform chosen on purpose (wayland, offscreen): Qt decides
+  }
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return true;
+  }
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return !platform && wayland && *wayland;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, char** argv) {
+  chooseQtPlatform();
+  if (!displayCanBeOpened()) {
+    return nullptr;
+  }
+  return std::make_unique<QtUiBackend>(argc, argv);
+}
+
+}  // namespace platform::qt
+
+// The module's entry point (platform/ui/DesktopModule.h): the backend first, since it makes the
+// QApplication the event loop runs on.
+extern "C" PLATFORM_API bool melobarMakeDesktopBackend(int* argc, char** argv,
+                                                       platform::ui::DesktopBackend* made) {
+  made->backend = platform::qt::makeQtBackend(*argc, argv);
+  if (!made->backend) {
+    return false;
+  }
+  made->eventLoop = platform::qt::makeQtEventLoop();
+  return true;
+}

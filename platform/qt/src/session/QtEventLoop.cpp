@@ -1,0 +1,132 @@
+#include "session/QtEventLoop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "platform/qt/QtBackend.h"
+
+namespace platform::qt {
+
+namespace {
+
+int toMilliseconds(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0.0) {
+    return 0;
+  }
+  const double ms = std::ceil(seconds * 1000.0);
+  constexpr double largest = static_cast<double>(std::numeric_limits<int>::max());
+  return ms >= largest ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+}
+
+}  // namespace
+
+QtEventLoop::QtEventLoop() : receiver_(std::make_unique<QObject>()) {}
+
+QtEventLoop::~QtEventLoop() {
+  for (auto& [id, entry] : timers_) {
+    delete entry.timer;
+  }
+  for (QTimer* timer : spare_) {
+    delete timer;
+  }
+  std::lock_guard lock(receiverMutex_);
+  receiver_.reset();
+}
+
+void QtEventLoop::run() {
+  if (quitRequested_) {
+    // quit() came before run(): the loop ends at once, as it would have right after starting.
+    quitRequested_ = false;
+    return;
+  }
+  QEventLoop loop;
+  loops_.push_back(&loop);
+  loop.exec();
+  loops_.pop_back();
+}
+
+void QtEventLoop::quit() {
+  if (loops_.empty()) {
+    quitRequested_ = true;
+    return;
+  }
+  // Stops the innermost run (quit() may come from a block run inside a nested one).
+  loops_.back()->quit();
+}
+
+bool QtEventLoop::isRunning() const {
+  return !loops_.empty();
+}
+
+double QtEventLoop::now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+TimerId QtEventLoop::startTimer(double interval, bool repeats, std::function<void()> onFire) {
+  const TimerId id = nextTimerId_++;
+  QTimer* timer = nullptr;
+  if (spare_.empty()) {
+    timer = new QTimer;
+  } else {
+    timer = spare_.back();
+    spare_.pop_back();
+  }
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setSingleShot(!repeats);
+  timer->setInterval(toMilliseconds(interval));
+  QObject::connect(timer, &QTimer::timeout, timer, [this, id] { fire(id); });
+  timers_.emplace(id, TimerEntry{timer, std::move(onFire), repeats});
+  timer->start();
+  return id;
+}
+
+void QtEventLoop::fire(TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) {
+    return;
+  }
+  // The block may stop this timer or start others: run a copy, after the bookkeeping.
+  std::function<void()> block = it->second.onFire;
+  if (!it->second.repeats) {
+    retire(it->second.timer);
+    timers_.erase(it);
+  }
+  block();
+}
+
+void QtEventLoop::stopTimer(TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) {
+    return;
+  }
+  retire(it->second.timer);
+  timers_.erase(it);
+}
+
+void QtEventLoop::retire(QTimer* timer) {
+  // Kept for the next timer rather than deleted: stopTimer may come from inside this timer's
+  // own timeout (no deleting it there), and a deferred delete would never run once the loop
+  // has ended.
+  timer->stop();
+  QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+  spare_.push_back(timer);
+}
+
+void QtEventLoop::post(std::function<void()> block) {
+  std::lock_guard lock(receiverMutex_);
+  if (!receiver_) {
+    return;
+  }
+  QMetaObject::invokeMethod(
+      receiver_.get(), [block = std::move(block)] { block(); }, Qt::QueuedConnection);
+}
+
+std::unique_ptr<EventLoopImplementation> makeQtEventLoop() {
+  return std::make_unique<QtEventLoop>();
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,400 @@
+#include "session/QtUiBackend.h"
+
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/RunLoop.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ViewController.h"
+#include "shared/ImageConversion.h"
+#include "status/FallbackStatusWindow.h"
+#include "status/StatusHostSwitch.h"
+#include "status/StatusMetrics.h"
+#include "status/StatusNotifierItem.h"
+#include "status/StatusText.h"
+
+namespace platform::qt {
+
+using platform::ui::Popover;
+using platform::ui::Rect;
+using platform::ui::StatusItem;
+
+namespace {
+
+// A press on the panel's own tray icon closes the popover through the monitor; the host's
+// Activate for that same press must not open it again.
+constexpr double trayClickWindow = 0.5;
+
+// Keeps a popover's panel window for as long as the popover's model window lives.
+class PanelPeer final : public platform::ui::ViewPeer {
+ public:
+  explicit PanelPeer(PanelWindow* panel) : panel_(panel) {}
+  ~PanelPeer() override {
+    if (panel_ && QCoreApplication::instance()) {
+      delete panel_.data();
+    }
+  }
+  void viewChanged(platform::ui::View&, platform::ui::ViewChange) override {
+    if (panel_) {
+      panel_->followModelFrame();
+    }
+  }
+  PanelWindow* panel() const { return panel_; }
+
+ private:
+  QPointer<PanelWindow> panel_;
+};
+
+}  // namespace
+
+QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
+    : application_(std::make_unique<QApplication>(argc, argv)), options_(options) {
+  // The program lives in the status bar; closing its panel is no reason to end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("Melobar"));
+  // The Wayland app id, after the desktop entry: compositors' rules match it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("melobar"));
+  if (options_.outsidePresses == OutsidePresses::Automatic &&
+      QGuiApplication::platformName() == QLatin1String("xcb")) {
+    pressMonitor_ = X11PressMonitor::open(
+        nullptr, [this](unsigned long window) { return isOwnWindow(window); },
+        [this](const platform::ui::Event& event) { pressInOtherApplication(event); });
+  }
+  if (options_.statusHost == StatusHost::Automatic) {
+    bus_ = DBusConnectionOnQt::session();
+  }
+  // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
+  // ones: there losing activation closes the panel too.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  deactivationCloses_ = !pressMonitor_ || (wayland != nullptr && *wayland != '\0');
+}
+
+QtUiBackend::~QtUiBackend() {
+  // The widgets go while Qt is still there; the model's peers then find them gone.
+  for (const auto& panel : panels_) {
+    delete panel.data();
+  }
+  for (const auto& presenter : presenters_) {
+    delete presenter.object();
+  }
+  pressMonitor_.reset();
+  commands_.reset();
+  commandBus_.reset();
+  bus_.reset();
+  application_.reset();
+}
+
+Rect QtUiBackend::screenFrame() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    return {};
+  }
+  const QRect geometry = screen->geometry();
+  return platform::ui::makeRect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
+}
+
+double QtUiBackend::statusBarThickness() const {
+  const QFontMetricsF metrics(QApplication::font());
+  return std::max(22.0, std::ceil(metrics.height() + 6.0));
+}
+
+double QtUiBackend::statusButtonWidth(const std::string& title,
+                                      const platform::Image* image) const {
+  // As wide as it is drawn: a long text elided to its share of the screen.
+  const double iconWidth = image ? pointSize(*image).width() : 0.0;
+  double width = iconWidth;
+  if (!title.empty()) {
+    const QFontMetricsF metrics(QApplication::font());
+    const double textWidth = metrics.horizontalAdvance(boundedStatusText(title));
+    width +=
+        std::ceil(std::min(textWidth, statusTextMaxWidth(rectWidth(screenFrame()), iconWidth)));
+    if (image) {
+      width += statusIconTextSpacing;
+    }
+  }
+  return width > 0.0 ? width + 2.0 * statusPadding : 0.0;
+}
+
+std::vector<ScreenArea> QtUiBackend::screens() const {
+  std::vector<ScreenArea> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect frame = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    areas.push_back({platform::ui::makeRect(frame.x(), frame.y(), frame.width(), frame.height()),
+                     platform::ui::makeRect(work.x(), work.y(), work.width(), work.height())});
+  }
+  return areas;
+}
+
+std::optional<platform::ui::Point> QtUiBackend::pointer() const {
+  // Wayland tells a client where the pointer is only while it is over the client's windows.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return std::nullopt;
+  }
+  const QPoint at = QCursor::pos();
+  return platform::ui::Point{static_cast<double>(at.x()), static_cast<double>(at.y())};
+}
+
+void QtUiBackend::moveItemTo(StatusItem& item, platform::ui::Point point) const {
+  // The strip goes where the item is, so the anchor in its button lies under the user's click.
+  const Rect frame = item.window().frame();
+  const double thickness = frame.size.height;
+  const auto screen = screenAt(point, screens());
+  double top = point.y - thickness / 2.0;
+  if (screen) {
+    top = std::max(screen->frame.minY(), std::min(top, screen->frame.maxY() - thickness));
+  }
+  item.window().setFrame(
+      platform::ui::makeRect(point.x - frame.size.width / 2.0, top, frame.size.width, thickness));
+}
+
+StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
+  StatusItemActions actions;
+  actions.activate = [this, &item](int x, int y) {
+    if (justClosedByOutsidePress()) {
+      return;
+    }
+    ActivationClues clues;
+    // (0, 0) is what hosts send when they don't know.
+    if (x != 0 || y != 0) {
+      clues.hostPoint = platform::ui::Point{static_cast<double>(x), static_cast<double>(y)};
+    }
+    clues.pointer = pointer();
+    clues.lastGood = lastActivation_;
+    if (const auto point = activationPoint(clues, screens())) {
+      lastActivation_ = point;
+      moveItemTo(item, *point);
+    }
+    if (auto* button = item.button()) {
+      button->performClick();
+    }
+  };
+  actions.showPanel = [this, &item](bool fromTray) {
+    if (anyPanelVisible()) {
+      return;
+    }
+    // From the tray's menu: where the item was last clicked, or else at the pointer (the menu
+    // opened from the item). The window of our own is the item itself.
+    if (fromTray) {
+      if (const auto point = lastActivation_ ? lastActivation_ : pointer()) {
+        moveItemTo(item, *point);
+      }
+    }
+    if (auto* button = item.button()) {
+      button->performClick();
+    }
+  };
+  actions.menuOpenedByClick = [this, showPanel = actions.showPanel] {
+    // The press on the item that opened the menu has closed an open panel: it stays closed.
+    if (!justClosedByOutsidePress()) {
+      showPanel(true);
+    }
+  };
+  // Playback belongs to the program: the action goes along the responder chain to it.
+  actions.togglePlay = [] {
+    platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);
+  };
+  actions.quit = [] { platform::ui::Application::shared().terminate(nullptr); };
+  return actions;
+}
+
+void QtUiBackend::statusItemCreated(StatusItem& item) {
+  QObject* object = nullptr;
+  StatusItemPresenter* presenter = nullptr;
+  if (bus_) {
+    // A panel that comes or goes moves the item; an open popover follows it.
+    auto* host =
+        new StatusHostSwitch(item, *bus_, statusItemActions(item), [this] { placeShownPanels(); });
+    object = host;
+    presenter = host;
+  } else {
+    auto* window = new FallbackStatusWindow(item, statusItemActions(item));
+    object = window;
+    presenter = window;
+  }
+  PresenterHandle handle(object, presenter);
+  presenters_.push_back(handle);
+  if (auto* button = item.button()) {
+    button->setPeer(std::make_unique<StatusButtonPeer>(handle));
+  }
+  item.window().setPeer(std::make_unique<StatusWindowPeer>(handle));
+  presenter->contentChanged();
+}
+
+bool QtUiBackend::usesStatusNotifierItem() const {
+  return std::any_of(presenters_.begin(), presenters_.end(), [](const PresenterHandle& handle) {
+    const auto* host = dynamic_cast<const StatusHostSwitch*>(handle.get());
+    return host != nullptr && host->showsStatusNotifierItem();
+  });
+}
+
+PanelWindow* QtUiBackend::panelOf(Popover& popover) {
+  auto* peer = dynamic_cast<PanelPeer*>(popover.window().peer());
+  return peer ? peer->panel() : nullptr;
+}
+
+void QtUiBackend::popoverWillShow(Popover& popover) {
+  PanelWindow* panel = panelOf(popover);
+  if (!panel) {
+    panel = new PanelWindow(popover, [this] { panelDeactivated(); });
+    popover.window().setPeer(std::make_unique<PanelPeer>(panel));
+    panels_.emplace_back(panel);
+  }
+  placeUnderAnchor(popover);
+  if (runningCommand_) {
+    placeAtPointer(popover);
+  }
+  panel->present();
+  setHighlighted(true);
+}
+
+void QtUiBackend::placeUnderAnchor(Popover& popover) const {
+  const auto& content = popover.window().contentView();
+  platform::ui::Size size = popover.window().frame().size;
+  if (content && (size.width <= 0.0 || size.height <= 0.0)) {
+    size = content->frame().size;
+  }
+  const Rect anchor = popover.anchorOnScreen();
+  // The item the anchor lies in: the panel keeps clear of all of it.
+  Rect item{{anchor.minX(), anchor.maxY() - statusBarThickness()},
+            {anchor.size.width, statusBarThickness()}};
+  const platform::ui::Point anchorCentre{anchor.minX() + anchor.size.width / 2.0,
+                                         anchor.minY() + anchor.size.height / 2.0};
+  for (auto& entry : platform::ui::StatusBar::system().items()) {
+    const Rect frame = entry->window().frame();
+    if (frame.contains(anchorCentre)) {
+      item = frame;
+    }
+  }
+  // On a short screen (or a large scale) the panel gives up artwork before it would cover
+  // the item or leave the work area.
+  if (PanelWindow* panel = panelOf(popover)) {
+    size = panel->fitContent(roomBesideItem(item, screens()));
+  }
+  popover.window().setFrame(placePanel(item, anchor, size, screens()));
+}
+
+platform::ui::InstanceClaim QtUiBackend::claimInstance(
+    const std::string& name, std::vector<platform::ui::InstanceCommand> commands) {
+  DBusConnectionOnQt* connection = bus_.get();
+  if (!connection) {
+    commandBus_ = DBusConnectionOnQt::session();
+    connection = commandBus_.get();
+  }
+  if (!connection) {
+    return platform::ui::InstanceClaim::Unavailable;
+  }
+  std::vector<platform::bus::Command> served;
+  for (auto& command : commands) {
+    served.push_back({command.name, [this, perform = std::move(command.perform)] {
+                        runningCommand_ = true;
+                        perform();
+                        runningCommand_ = false;
+                      }});
+  }
+  platform::bus::CommandService::Claim outcome{};
+  commands_ = platform::bus::CommandService::claim(connection->connection(), name,
+                                                   std::move(served), outcome);
+  connection->process();
+  switch (outcome) {
+    case platform::bus::CommandService::Claim::Claimed:
+      return platform::ui::InstanceClaim::Claimed;
+    case platform::bus::CommandService::Claim::AlreadyRunning:
+      return platform::ui::InstanceClaim::AlreadyRunning;
+    case platform::bus::CommandService::Claim::Failed:
+      break;
+  }
+  return platform::ui::InstanceClaim::Unavailable;
+}
+
+void QtUiBackend::placeAtPointer(Popover& popover) const {
+  // Opened from another process (a bar's click handler): no item was clicked, so the panel
+  // opens by the pointer, which is in the bar that ran the command, with the rules of a click
+  // on the item there (else at the last good point, else it stays under its anchor).
+  ActivationClues clues;
+  clues.pointer = pointer();
+  clues.lastGood = lastActivation_;
+  const auto point = activationPoint(clues, screens());
+  if (!point) {
+    return;
+  }
+  const double thickness = statusBarThickness();
+  const Rect item{{point->x - thickness / 2.0, point->y - thickness / 2.0}, {thickness, thickness}};
+  const Rect anchor{{point->x, point->y}, {0.0, 0.0}};
+  popover.window().setFrame(placePanel(item, anchor, popover.window().frame().size, screens()));
+}
+
+void QtUiBackend::placeShownPanels() {
+  for (const auto& panel : panels_) {
+    if (panel && panel->isVisible()) {
+      placeUnderAnchor(panel->popover());
+    }
+  }
+}
+
+void QtUiBackend::popoverDidClose(Popover& popover) {
+  if (PanelWindow* panel = panelOf(popover)) {
+    panel->hide();
+  }
+  setHighlighted(false);
+}
+
+void QtUiBackend::setHighlighted(bool highlighted) {
+  for (const auto& presenter : presenters_) {
+    if (auto* p = presenter.get()) {
+      p->setHighlighted(highlighted);
+    }
+  }
+}
+
+bool QtUiBackend::isOwnWindow(unsigned long window) const {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->testAttribute(Qt::WA_WState_Created) &&
+        static_cast<unsigned long>(widget->winId()) == window) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void QtUiBackend::pressInOtherApplication(const platform::ui::Event& event) {
+  const bool wasShown = anyPanelVisible();
+  platform::ui::Event::dispatchToGlobalMonitors(event);
+  if (wasShown && !anyPanelVisible()) {
+    lastOutsideClose_ = platform::RunLoop::main().now();
+  }
+}
+
+bool QtUiBackend::anyPanelVisible() const {
+  for (const auto& panel : panels_) {
+    const PanelWindow* window = panel.data();
+    if (window != nullptr && window->isVisible()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void QtUiBackend::panelDeactivated() {
+  // Where presses elsewhere can't be observed (Wayland), the panel losing activation to
+  // another application stands in for them.
+  if (!deactivationCloses_ || QApplication::activeWindow() != nullptr) {
+    return;
+  }
+  pressInOtherApplication(
+      platform::ui::Event(platform::ui::EventType::LeftMouseDown, {}, nullptr, {}));
+}
+
+bool QtUiBackend::justClosedByOutsidePress() const {
+  return platform::RunLoop::main().now() - lastOutsideClose_ < trayClickWindow;
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "panel/PanelPlacement.h"
+#include "panel/PanelWindow.h"
+#include "platform/bus/BusCommands.h"
+#include "platform/ui/Backend.h"
+#include "session/X11PressMonitor.h"
+#include "shared/DBusConnectionOnQt.h"
+#include "status/StatusItemPresenter.h"
+#include "status/StatusNotifierItem.h"
+
+namespace platform::qt {
+
+// The desktop backend: the QApplication, the status item's presenter (a StatusNotifierItem
+// while the session has a watcher, a window of our own otherwise), the popovers' panel
+// windows and the observation of presses in other applications.
+class QtUiBackend final : public platform::ui::UiBackend {
+ public:
+  // Where the status item goes: to a StatusNotifierWatcher while the session has one (and to
+  // a window of our own while it has none), or always to a window of our own.
+  enum class StatusHost { Automatic, OwnWindow };
+  // How presses in other applications are noticed: observed with XInput2 where the display
+  // allows it, or only by the popover losing activation (as on Wayland).
+  enum class OutsidePresses { Automatic, ActivationOnly };
+  struct Options {
+    StatusHost statusHost = StatusHost::Automatic;
+    OutsidePresses outsidePresses = OutsidePresses::Automatic;
+  };
+
+  QtUiBackend(int& argc, char** argv, Options options);
+  QtUiBackend(int& argc, char** argv) : QtUiBackend(argc, argv, Options{}) {}
+  ~QtUiBackend() override;
+
+  std::string name() const override { return "qt"; }
+  platform::ui::Rect screenFrame() const override;
+  double statusBarThickness() const override;
+  double statusButtonWidth(const std::string& title, const platform::Image* image) const override;
+
+  void statusItemCreated(platform::ui::StatusItem& item) override;
+  void popoverWillShow(platform::ui::Popover& popover) override;
+  void popoverDidClose(platform::ui::Popover& popover) override;
+  platform::ui::InstanceClaim claimInstance(
+      const std::string& name, std::vector<platform::ui::InstanceCommand> commands) override;
+
+  // For tests: the panel window of a popover (none before its first showing), whether presses
+  // in other applications are observed, and whether an item is with a StatusNotifierWatcher now.
+  static PanelWindow* panelOf(platform::ui::Popover& popover);
+  bool observesOtherApplications() const { return pressMonitor_ != nullptr; }
+  bool usesStatusNotifierItem() const;
+
+ private:
+  bool isOwnWindow(unsigned long window) const;
+  void pressInOtherApplication(const platform::ui::Event& event);
+  void panelDeactivated();
+  bool justClosedByOutsidePress() const;
+  bool anyPanelVisible() const;
+  StatusItemActions statusItemActions(platform::ui::StatusItem& item);
+  std::vector<ScreenArea> screens() const;
+  std::optional<platform::ui::Point> pointer() const;
+  void moveItemTo(platform::ui::StatusItem& item, platform::ui::Point point) const;
+  void placeUnderAnchor(platform::ui::Popover& popover) const;
+  void placeAtPointer(platform::ui::Popover& popover) const;
+  void placeShownPanels();
+  void setHighlighted(bool highlighted);
+
+  std::unique_ptr<QApplication> application_;
+  Options options_;
+  std::unique_ptr<DBusConnectionOnQt> bus_;
+  // The instance's commands: on bus_ when there is one, else on a connection of their own.
+  std::unique_ptr<DBusConnectionOnQt> commandBus_;
+  std::unique_ptr<platform::bus::CommandService> commands_;
+  bool runningCommand_ = false;
+  std::unique_ptr<X11PressMonitor> pressMonitor_;
+  std::vector<PresenterHandle> presenters_;
+  std::vector<QPointer<PanelWindow>> panels_;
+  double lastOutsideClose_ = -1.0e9;
+  std::optional<platform::ui::Point> lastActivation_;
+  bool deactivationCloses_ = false;
+};
+
+}  // namespace platform::qt

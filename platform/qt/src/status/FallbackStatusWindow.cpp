@@ -1,0 +1,165 @@
+#include "status/FallbackStatusWindow.h"
+
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "shared/ImageConversion.h"
+#include "shared/X11WindowHints.h"
+#include "status/StatusMetrics.h"
+#include "status/StatusText.h"
+
+namespace platform::qt {
+
+FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item,
+                                           StatusItemActions actions)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus),
+      item_(item),
+      actions_(std::move(actions)),
+      pointer_(*this, item.window()) {
+  setWindowTitle(QString::fromLatin1(windowTitle));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setCursor(Qt::PointingHandCursor);
+  frameChanged();
+}
+
+FallbackStatusWindow::~FallbackStatusWindow() = default;
+
+unsigned long FallbackStatusWindow::nativeWindow() const {
+  return testAttribute(Qt::WA_WState_Created) ? static_cast<unsigned long>(winId()) : 0UL;
+}
+
+void FallbackStatusWindow::contentChanged() {
+  // The whole text, where the item shows it elided; wrapped, so a long one stays on the screen.
+  auto* button = item_.button();
+  const std::string title = button ? button->title() : std::string();
+  setToolTip(title.empty() ? QString()
+                           : QStringLiteral("<qt>") + boundedStatusText(title).toHtmlEscaped() +
+                                 QStringLiteral("</qt>"));
+  frameChanged();
+  update();
+}
+
+void FallbackStatusWindow::frameChanged() {
+  // A change of content resizes the strip and then lays the bar out again: the window
+  // follows once, to where it all ends up, never showing the half-way place.
+  if (framePending_) {
+    return;
+  }
+  framePending_ = true;
+  QTimer::singleShot(0, this, [this] { applyFrame(); });
+}
+
+void FallbackStatusWindow::applyFrame() {
+  framePending_ = false;
+  // The strip is as wide as the button: the anchor of the popover lies where it is drawn.
+  const auto frame = item_.window().frame();
+  const int width = qRound(frame.size.width);
+  const int height = qRound(frame.size.height);
+  if (width <= 0 || height <= 0 || !item_.window().isVisible()) {
+    hide();
+    return;
+  }
+  // A fixed size: tiling compositors float such a window rather than tile it.
+  setFixedSize(width, height);
+  move(qRound(frame.minX()), qRound(frame.minY()));
+  if (!isVisible()) {
+    keepOutOfTaskbars(*this);
+  }
+  show();
+  update();
+}
+
+void FallbackStatusWindow::setHighlighted(bool highlighted) {
+  highlighted_ = highlighted;
+  update();
+}
+
+void FallbackStatusWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPalette& colors = palette();
+  painter.fillRect(rect(), colors.color(QPalette::Window));
+  auto* button = item_.button();
+  if (!button) {
+    return;
+  }
+  const auto buttonFrame = button->frame();
+  const QRectF area(buttonFrame.minX(), buttonFrame.minY(), buttonFrame.size.width,
+                    buttonFrame.size.height);
+  if (highlighted_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.color(QPalette::Midlight));
+    painter.drawRoundedRect(area.adjusted(1, 2, -1, -2), 4, 4);
+  }
+  painter.setOpacity(button->alphaValue());
+  const QColor ink = colors.color(QPalette::WindowText);
+  const auto& image = button->image();
+  // Icon, then text, centred together, as the backend measured them: a long text elided to
+  // the room the button has.
+  const QSizeF iconSize = image ? pointSize(*image) : QSizeF();
+  const std::string& fullTitle = button->title();
+  const double gap = image && !fullTitle.empty() ? statusIconTextSpacing : 0.0;
+  const double room = area.width() - 2.0 * statusPadding - iconSize.width() - gap;
+  const QString title = fullTitle.empty()
+                            ? QString()
+                            : elidedStatusText(boundedStatusText(fullTitle), font(), room + 0.5);
+  const double textWidth = title.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(title);
+  double x = area.center().x() - (iconSize.width() + gap + textWidth) / 2.0;
+  if (image) {
+    // A status-bar icon is a template: drawn in the bar's text colour.
+    const QImage picture = tinted(toQImage(variantFor(*image, devicePixelRatioF())), ink);
+    painter.drawImage(QRectF(QPointF(x, area.center().y() - iconSize.height() / 2.0), iconSize),
+                      picture);
+    x += iconSize.width() + gap;
+  }
+  if (!title.isEmpty()) {
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(QRectF(x, area.top(), textWidth + 1.0, area.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+  }
+}
+
+void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
+  switch (event->button()) {
+    case Qt::LeftButton: {
+      const QPointF at = event->position();
+      item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
+      break;
+    }
+    case Qt::MiddleButton:
+      if (actions_.togglePlay) {
+        actions_.togglePlay();
+      }
+      break;
+    case Qt::RightButton:
+      showMenu(event->globalPosition().toPoint());
+      break;
+    default:
+      break;
+  }
+}
+
+void FallbackStatusWindow::showMenu(QPoint at) {
+  if (!menu_) {
+    menu_ = new QMenu(this);
+    // Plain texts: no mnemonics.
+    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
+      if (actions_.showPanel) {
+        actions_.showPanel(false);
+      }
+    });
+    menu_->addAction(QStringLiteral("Quit"), this, [this] {
+      if (actions_.quit) {
+        actions_.quit();
+      }
+    });
+  }
+  menu_->popup(at);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shared/DBusConnectionOnQt.h"
+#include "status/DBusMenu.h"
+#include "status/StatusItemActions.h"
+#include "status/StatusItemPresenter.h"
+
+namespace platform::qt {
+
+// The status item on the desktop's panel, as a StatusNotifierItem (org.kde.StatusNotifierItem)
+// registered with the session's StatusNotifierWatcher: the icon, the button's text as the
+// Ayatana label (which Ubuntu's top bar shows) and as the tool tip (for panels that show only
+// icons), Activate as the button's click, SecondaryActivate (middle click) as play/pause, and
+// a small menu for hosts that open the menu on a click. It registers once when made; whoever
+// watches the watcher's name (StatusHostSwitch) registers it again with a new watcher.
+class StatusNotifierItem final : public QObject, public StatusItemPresenter {
+ public:
+  static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+  static constexpr const char* itemPath = "/StatusNotifierItem";
+  static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+
+  StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
+                     StatusItemActions actions);
+  ~StatusNotifierItem() override;
+
+  void contentChanged() override;
+  void frameChanged() override {}
+  void setHighlighted(bool) override {}
+  unsigned long nativeWindow() const override { return 0; }
+
+  const std::string& label() const { return label_; }
+  bool menuOpeningIsAClick() const { return menuOpeningIsAClick_; }
+  // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
+  // one knows no items).
+  void registerWithWatcher();
+
+ private:
+  using Pixmap = sdbus::Struct<int32_t, int32_t, std::vector<uint8_t>>;
+  using ToolTip = sdbus::Struct<std::string, std::vector<Pixmap>, std::string, std::string>;
+
+  std::vector<Pixmap> iconPixmaps() const;
+  ToolTip toolTip() const;
+  void emitSignal(const char* name);
+
+  platform::ui::StatusItem& item_;
+  DBusConnectionOnQt& bus_;
+  StatusItemActions actions_;
+  std::string serviceName_;
+  bool ownsServiceName_ = false;
+  std::string label_;
+  std::string toolTipText_;
+  // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
+  bool menuOpeningIsAClick_ = false;
+  std::vector<Pixmap> icon_;
+  std::unique_ptr<sdbus::IObject> object_;
+  std::unique_ptr<DBusMenu> menu_;
+  std::unique_ptr<sdbus::IProxy> watcherProxy_;
+};
+
+}  // namespace platform::qt
