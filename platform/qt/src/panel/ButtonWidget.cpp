@@ -102,8 +102,9 @@ void ButtonWidget::applyTemplateImage() {
   setIcon(QIcon(pixmap));
 }
 
-ButtonPeer::ButtonPeer(platform::ui::Button& button, ButtonWidget* widget)
-    : WidgetPeer(button, widget), button_(button), widget_(widget) {}
+ButtonPeer::ButtonPeer(platform::ui::Button& button, ButtonWidget* widget,
+                       AttachWidgets attachSubview)
+    : WidgetPeer(button, widget, attachSubview), button_(button), widget_(widget) {}
 
 void ButtonPeer::updateContent() {
   const QString text = withoutMnemonics(button_.title());

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "panel/WidgetPeers.h"
+#include "panel/WidgetPeer.h"
 #include "platform/Image.h"
 #include "platform/ui/Button.h"
 
@@ -40,7 +40,7 @@ class ButtonWidget final : public QPushButton {
 
 class ButtonPeer final : public WidgetPeer {
  public:
-  ButtonPeer(platform::ui::Button& button, ButtonWidget* widget);
+  ButtonPeer(platform::ui::Button& button, ButtonWidget* widget, AttachWidgets attachSubview);
 
  private:
   void updateContent() override;

@@ -48,8 +48,9 @@ void ImageWidget::mousePressEvent(QMouseEvent* event) {
       platform::ui::Event(platform::ui::EventType::LeftMouseDown, location, view_.window()));
 }
 
-ImageViewPeer::ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget)
-    : WidgetPeer(view, widget), view_(view), widget_(widget) {}
+ImageViewPeer::ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget,
+                             AttachWidgets attachSubview)
+    : WidgetPeer(view, widget, attachSubview), view_(view), widget_(widget) {}
 
 void ImageViewPeer::updateContent() {
   // The pixels are copied and drawn again only for another picture (or another screen).

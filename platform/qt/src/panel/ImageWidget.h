@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "panel/WidgetPeers.h"
+#include "panel/WidgetPeer.h"
 #include "platform/ui/ImageView.h"
 
 namespace platform::qt {
@@ -29,7 +29,7 @@ class ImageWidget final : public QWidget {
 
 class ImageViewPeer final : public WidgetPeer {
  public:
-  ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget);
+  ImageViewPeer(platform::ui::ImageView& view, ImageWidget* widget, AttachWidgets attachSubview);
 
  private:
   void updateContent() override;

@@ -98,8 +98,9 @@ void LabelWidget::paintEvent(QPaintEvent* event) {
   }
 }
 
-LabelPeer::LabelPeer(platform::ui::TextField& field, LabelWidget* widget)
-    : WidgetPeer(field, widget), field_(field), widget_(widget) {}
+LabelPeer::LabelPeer(platform::ui::TextField& field, LabelWidget* widget,
+                     AttachWidgets attachSubview)
+    : WidgetPeer(field, widget, attachSubview), field_(field), widget_(widget) {}
 
 void LabelPeer::updateContent() {
   // Each property only when it differs from what the widget has: a font or palette set again

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "panel/DisplayText.h"
-#include "panel/WidgetPeers.h"
+#include "panel/WidgetPeer.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/TextField.h"
 
@@ -41,7 +41,7 @@ class LabelWidget final : public QLabel {
 
 class LabelPeer final : public WidgetPeer {
  public:
-  LabelPeer(platform::ui::TextField& field, LabelWidget* widget);
+  LabelPeer(platform::ui::TextField& field, LabelWidget* widget, AttachWidgets attachSubview);
 
  private:
   void updateContent() override;

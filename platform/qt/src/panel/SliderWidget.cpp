@@ -77,8 +77,9 @@ void SliderWidget::showValue(double value) {
   setValue(static_cast<int>(std::lround(fraction * steps)));
 }
 
-SliderPeer::SliderPeer(platform::ui::Slider& slider, SliderWidget* widget)
-    : WidgetPeer(slider, widget), slider_(slider), widget_(widget) {}
+SliderPeer::SliderPeer(platform::ui::Slider& slider, SliderWidget* widget,
+                       AttachWidgets attachSubview)
+    : WidgetPeer(slider, widget, attachSubview), slider_(slider), widget_(widget) {}
 
 void SliderPeer::updateContent() {
   // The knob under the user's hand stays where the user holds it.

@@ -2,7 +2,7 @@
 
 #include <QSlider>
 
-#include "panel/WidgetPeers.h"
+#include "panel/WidgetPeer.h"
 #include "platform/ui/Slider.h"
 
 namespace platform::qt {
@@ -30,7 +30,7 @@ class SliderWidget final : public QSlider {
 
 class SliderPeer final : public WidgetPeer {
  public:
-  SliderPeer(platform::ui::Slider& slider, SliderWidget* widget);
+  SliderPeer(platform::ui::Slider& slider, SliderWidget* widget, AttachWidgets attachSubview);
 
  private:
   void updateContent() override;
