@@ -20,6 +20,15 @@ system includes are judged by the library they belong to. The parts and what eac
   platform/headless|qt/        UI backends: the UI half and the foundation (qt: also the bus)
   platform/backends/           the choice by name: the foundation and the player backends
 
+Inside platform/qt/src/ every file lives in a room, and a room includes only its own files,
+the rooms below it and the backend's public header:
+
+  shared/    what the others all use (image conversion, window hints, the bus connection)
+  status/    the status item on every host: shared/
+  panel/     the panel window and its widgets: shared/ (never the status item)
+  session/   the event loop, the platform choice and the backend that ties them: all rooms;
+             the only room that sees both the status item and the panel
+
 Tests, benchmarks and fuzz targets pick backends freely and are not checked.
 """
 import pathlib
@@ -45,6 +54,14 @@ ALLOWED = {
     "program": {"audrix", "ui", "foundation"},
     "main": {"program", "audrix", "ui", "foundation", "demo", "osascript", "mpris", "headless",
              "bus"},
+}
+
+# The rooms of platform/qt/src/ -> the rooms each may include (its own always).
+QT_ROOMS = {
+    "shared": set(),
+    "status": {"shared"},
+    "panel": {"shared"},
+    "session": {"shared", "status", "panel"},
 }
 
 # System headers that belong to one library, and the parts that may include them.
@@ -73,6 +90,31 @@ def part_of(path):
     match = re.match(r"platform/([^/]+)/", relative)
     if match:
         return match.group(1)  # a folder not in ALLOWED is reported as unknown
+    return None
+
+
+def qt_room(path):
+    """The room of a file of platform/qt/: its folder under src/, "include" for the public
+    headers (every room may include them), "" for a file of src/ outside any room."""
+    relative = path.relative_to(ROOT).parts
+    if relative[:2] != ("platform", "qt") or len(relative) < 4:
+        return None
+    if relative[2] == "include":
+        return "include"
+    if relative[2] != "src":
+        return None
+    return relative[3] if len(relative) > 4 else ""
+
+
+def room_problem(path, target):
+    """Why a file of platform/qt/ may not include `target` of the same part; None if it may."""
+    room, target_room = qt_room(path), qt_room(target)
+    if room is None or room == "include" or target_room in (None, "include", room):
+        return None
+    if target_room not in QT_ROOMS:
+        return f"is in platform/qt/src/{target_room or '.'}, which is no room of the Qt backend"
+    if target_room not in QT_ROOMS[room]:
+        return f"is in the {target_room} room, which the {room} room may not include"
     return None
 
 
@@ -112,6 +154,12 @@ def main():
             problems.append(f"{relative}: platform/{part} is no known part; name what it may "
                             "include in scripts/check-layers.py")
             continue
+        room = qt_room(path)
+        if room is not None and room != "include" and room not in QT_ROOMS:
+            problems.append(f"{relative}: platform/qt/src/{room or '.'} is no room; put the file "
+                            "in one of " + ", ".join(sorted(QT_ROOMS)) + " or name the room in "
+                            "scripts/check-layers.py")
+            continue
         checked += 1
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
@@ -132,6 +180,8 @@ def main():
                 problems.append(f'{where}: "{name}" is outside the layered folders')
             elif owner != part and owner not in ALLOWED[part]:
                 problems.append(f'{where}: "{name}" belongs to {owner}, which {part} may not include')
+            elif owner == part and (why := room_problem(path, target)):
+                problems.append(f'{where}: "{name}" {why}')
 
     # No backend compiled into the foundation or the UI library from another folder.
     for cmake in sorted((ROOT / "platform").glob("**/CMakeLists.txt")):
