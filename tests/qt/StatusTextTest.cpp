@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoundRow{"Megabytes", std::string(6'000'000, 'x'), qsizetype(n), true},
         // Two-byte characters: the byte cut falls inside none of them.
         BoundRow{"TwoByteCharacters", repeated("ö", 3 * n), qsizetype(n), true},
+        // The byte cut splits a character: three-byte ones, or four-byte ones one byte late.
+        BoundRow{"ThreeByteCharactersCutInHalf", repeated("€", 2 * n), qsizetype(n), true},
+        BoundRow{"EmojiCutInHalf", "a" + repeated("\xF0\x9F\x8E\xB5", n + 5),
+                 qsizetype(2 * n - 1), true},
         // Four-byte characters are two UTF-16 units each: a pair is never split.
         BoundRow{"EmojiOverTheLimit", repeated("\xF0\x9F\x8E\xB5", n + 5), qsizetype(2 * n), true},
         BoundRow{"EmojiAtTheLimit", repeated("\xF0\x9F\x8E\xB5", n), qsizetype(2 * n), false}),

@@ -12,18 +12,12 @@ namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
 
-bool isContinuationByte(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 QString boundedStatusText(const std::string& title) {
-  // No more than four bytes a character: cut the bytes first, at the start of a character.
-  std::size_t bytes = std::min(title.size(), 4 * statusTextLimit + 4);
-  while (bytes < title.size() && bytes > 0 && isContinuationByte(title[bytes])) {
-    --bytes;
-  }
+  // No more than four bytes a character: cut the bytes first. A character the cut splits
+  // comes after statusTextLimit whole ones, so the count below leaves it off.
+  const std::size_t bytes = std::min(title.size(), 4 * statusTextLimit + 4);
   QString text = QString::fromUtf8(title.data(), static_cast<qsizetype>(bytes));
   bool cut = bytes < title.size();
   qsizetype units = 0;
