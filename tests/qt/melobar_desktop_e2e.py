@@ -18,6 +18,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from xvfb import start_xvfb  # noqa: E402
 BIN = sys.argv[1]
