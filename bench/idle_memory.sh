@@ -21,12 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
-pids+=($!)
-read -r -t 10 -u "$fd" number || { echo "idle_memory: Xvfb didn't start" >&2; exit 1; }
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/xvfb.sh"
+xvfb_start idle_memory 1280x800
+unset DBUS_SESSION_BUS_ADDRESS
 
 "$melobar" --demo >/dev/null 2>&1 &
 desktop=$!

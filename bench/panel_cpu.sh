@@ -26,13 +26,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
-pids+=($!)
-read -r -t 10 -u "$fd" number || { echo "panel_cpu: Xvfb didn't start" >&2; exit 1; }
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/xvfb.sh"
+xvfb_start panel_cpu 1280x800
 
+exec {fd}<> <(:)
 dbus-daemon --session --nofork --print-address="$fd" 2>/dev/null &
 pids+=($!)
 read -r -t 10 -u "$fd" DBUS_SESSION_BUS_ADDRESS || { echo "panel_cpu: no bus" >&2; exit 1; }

@@ -22,12 +22,9 @@ cleanup() {
 trap cleanup EXIT
 
 width=1280
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 ${width}x800x24 -nolisten tcp -noreset 2>/dev/null &
-pids+=($!)
-read -r -t 10 -u "$fd" number || { echo "screenshot: Xvfb didn't start" >&2; exit 1; }
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY  # the item draws itself in a window of its own
+source "$root/scripts/lib/xvfb.sh"
+xvfb_start screenshot ${width}x800
+unset DBUS_SESSION_BUS_ADDRESS  # the item draws itself in a window of its own
 
 "$melobar" --demo >/dev/null 2>&1 &
 pids+=($!)
