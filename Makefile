@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 # The builds cmake runs are makes too: no "Entering directory" lines from them.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build check check-asan check-tsan demo deb bench fuzz clean
+.PHONY: all deps build check check-fast check-asan check-tsan demo deb bench fuzz clean
 
 all: build
 
@@ -20,6 +20,11 @@ build: deps
 
 check: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The loop while working: the suite without the tests labelled slow (over 5 s each: the Debian
+# package, the desktops, the 30 s call counts); `make check` runs them all.
+check-fast: build
+	ctest --preset $(PRESET) -j $(JOBS) -LE slow
 
 check-asan:
 	$(MAKE) check PRESET=asan
