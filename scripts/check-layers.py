@@ -29,6 +29,9 @@ the rooms below it and the backend's public header:
   session/   the event loop, the platform choice and the backend that ties them: all rooms;
              the only room that sees both the status item and the panel
 
+No two files include each other, counting a header and its source (Name.h, Name.cpp in one
+folder) as one: the peer table that makes the widgets is not included by them.
+
 Tests, benchmarks and fuzz targets pick backends freely and are not checked.
 """
 import pathlib
@@ -138,8 +141,53 @@ def resolve(including, name):
     return None
 
 
+def component(path):
+    """A header and its source, as one: the path without its suffix."""
+    return path.relative_to(ROOT).with_suffix("").as_posix()
+
+
+def include_cycles(graph):
+    """The groups of components that include one another (strongly connected, more than one),
+    each sorted, found iteratively (Tarjan's algorithm)."""
+    index, low, stack, on_stack, cycles = {}, {}, [], set(), []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph[start])))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, targets = work[-1]
+            target = next(targets, None)
+            if target is not None:
+                if target not in index:
+                    index[target] = low[target] = len(index)
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(graph.get(target, ())))))
+                elif target in on_stack:
+                    low[node] = min(low[node], index[target])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    cycles.append(sorted(group))
+    return cycles
+
+
 def main():
     problems = []
+    graph = {}
     checked = 0
     sources = [path for folder in ("Audrix", "Melobar", "platform")
                for path in sorted((ROOT / folder).glob("**/*"))]
@@ -161,6 +209,7 @@ def main():
                             "scripts/check-layers.py")
             continue
         checked += 1
+        edges = graph.setdefault(component(path), set())
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
             kind, name = match.groups()
@@ -176,12 +225,18 @@ def main():
                 problems.append(f'{where}: "{name}" names no file of the tree')
                 continue
             owner = part_of(target) if ROOT in target.parents else None
+            if owner is not None and component(target) != component(path):
+                edges.add(component(target))
             if owner is None:
                 problems.append(f'{where}: "{name}" is outside the layered folders')
             elif owner != part and owner not in ALLOWED[part]:
                 problems.append(f'{where}: "{name}" belongs to {owner}, which {part} may not include')
             elif owner == part and (why := room_problem(path, target)):
                 problems.append(f'{where}: "{name}" {why}')
+
+    for cycle in include_cycles(graph):
+        problems.append("these include one another (a header and its source counted as one): "
+                        + ", ".join(cycle))
 
     # No backend compiled into the foundation or the UI library from another folder.
     for cmake in sorted((ROOT / "platform").glob("**/CMakeLists.txt")):
@@ -194,7 +249,7 @@ def main():
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
-        print(f"check-layers: {len(problems)} include(s) cross a layer", file=sys.stderr)
+        print(f"check-layers: {len(problems)} problem(s) with the includes", file=sys.stderr)
         return 1
     print(f"check-layers: {checked} files, every include within its layer")
     return 0
