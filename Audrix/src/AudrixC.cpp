@@ -122,6 +122,14 @@ void AudrixSetPlayerState(int state) {
   });
 }
 
+int AudrixSoundVolume(void) {
+  return guarded(-1, [] { return Audrix::soundVolume().value_or(-1); });
+}
+
+void AudrixSetSoundVolume(int volume) {
+  guarded([volume] { Audrix::setSoundVolume(volume); });
+}
+
 const char* AudrixInternalNotificationKey(void) {
   return guarded<const char*>(nullptr, [] { return InternalNotification::key().c_str(); });
 }
@@ -157,6 +165,10 @@ char* AudrixTrackCopyTitle(const AudrixTrack* track) {
 
 char* AudrixTrackCopyArtist(const AudrixTrack* track) {
   return copyTrackText(track, &Track::artist);
+}
+
+char* AudrixTrackCopyAlbum(const AudrixTrack* track) {
+  return copyTrackText(track, &Track::album);
 }
 
 char* AudrixTrackCopyArtworkUrl(const AudrixTrack* track) {

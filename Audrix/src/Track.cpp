@@ -65,3 +65,7 @@ double Track::position() const {
 double Track::duration() const {
   return numberAnswer("get duration of current track") / 1000.0;
 }
+
+std::optional<std::string> Track::album() const {
+  return Audrix::executeAppleScriptWithString("get album of current track");
+}

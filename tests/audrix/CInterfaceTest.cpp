@@ -47,6 +47,8 @@ struct CInterface {
   AUDRIX_RESOLVE(AudrixStringFree);
   AUDRIX_RESOLVE(AudrixPlayerState);
   AUDRIX_RESOLVE(AudrixSetPlayerState);
+  AUDRIX_RESOLVE(AudrixSoundVolume);
+  AUDRIX_RESOLVE(AudrixSetSoundVolume);
   AUDRIX_RESOLVE(AudrixInternalNotificationKey);
   AUDRIX_RESOLVE(AudrixCurrentTrack);
   AUDRIX_RESOLVE(AudrixSetCurrentTrack);
@@ -54,6 +56,7 @@ struct CInterface {
   AUDRIX_RESOLVE(AudrixTrackRelease);
   AUDRIX_RESOLVE(AudrixTrackCopyTitle);
   AUDRIX_RESOLVE(AudrixTrackCopyArtist);
+  AUDRIX_RESOLVE(AudrixTrackCopyAlbum);
   AUDRIX_RESOLVE(AudrixTrackCopyArtworkUrl);
   AUDRIX_RESOLVE(AudrixTrackPositionPercentage);
   AUDRIX_RESOLVE(AudrixTrackSetPositionPercentage);
@@ -111,6 +114,7 @@ TEST_F(CInterfaceTest, RunsScriptsAndHandsOverOwnedCopies) {
 TEST_F(CInterfaceTest, TrackHandlesReadSeekAndOwnTheirTrack) {
   player().answerText("get name of current track", "Harbour Lights");
   player().answerText("get artist of current track", "Nora Vale");
+  player().answerText("get album of current track", "Low Tide");
   player().answerText("get artwork url of current track", "file:///cover.png");
   player().answerText("get duration of current track", "200000");
   player().answerText("get player position", "50.0");
@@ -119,6 +123,7 @@ TEST_F(CInterfaceTest, TrackHandlesReadSeekAndOwnTheirTrack) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(text(c.AudrixTrackCopyTitle(made)).value(), "Harbour Lights");
   EXPECT_EQ(text(c.AudrixTrackCopyArtist(made)).value(), "Nora Vale");
+  EXPECT_EQ(text(c.AudrixTrackCopyAlbum(made)).value(), "Low Tide");
   EXPECT_EQ(text(c.AudrixTrackCopyArtworkUrl(made)).value(), "file:///cover.png");
   EXPECT_EQ(c.AudrixTrackDuration(made), 200.0);
   EXPECT_EQ(c.AudrixTrackPosition(made), 50.0);
@@ -148,6 +153,7 @@ TEST_F(CInterfaceTest, TrackHandlesReadSeekAndOwnTheirTrack) {
 TEST_F(CInterfaceTest, ANullTrackHandleAnswersNothingAndSendsNothing) {
   EXPECT_EQ(c.AudrixTrackCopyTitle(nullptr), nullptr);
   EXPECT_EQ(c.AudrixTrackCopyArtist(nullptr), nullptr);
+  EXPECT_EQ(c.AudrixTrackCopyAlbum(nullptr), nullptr);
   EXPECT_EQ(c.AudrixTrackCopyArtworkUrl(nullptr), nullptr);
   EXPECT_EQ(c.AudrixTrackPositionPercentage(nullptr), 0.0);
   EXPECT_EQ(c.AudrixTrackPosition(nullptr), 0.0);
@@ -175,6 +181,26 @@ TEST_F(CInterfaceTest, PlayerStateAndTheNotification) {
   ASSERT_EQ(senders.size(), 2u);
   EXPECT_NE(senders[0], nullptr);
   EXPECT_EQ(senders[0], senders[1]);
+}
+
+TEST_F(CInterfaceTest, SoundVolumeReadsMinusOneWithoutAnAnswerAndSetsClampedThenPosts) {
+  NotificationRecorder posts(c.AudrixInternalNotificationKey());
+  player().answerText("get sound volume", "55");
+  EXPECT_EQ(c.AudrixSoundVolume(), 55);
+  player().answerText("get sound volume", "loud");
+  EXPECT_EQ(c.AudrixSoundVolume(), -1);
+  player().answerNoText("get sound volume");
+  EXPECT_EQ(c.AudrixSoundVolume(), -1);
+  EXPECT_TRUE(posts.senders().empty()) << "reading posts nothing";
+
+  player().clearLog();
+  c.AudrixSetSoundVolume(60);
+  c.AudrixSetSoundVolume(250);
+  c.AudrixSetSoundVolume(-1);
+  EXPECT_EQ(player().commands(),
+            (std::vector<std::string>{"set sound volume to 60", "set sound volume to 100",
+                                      "set sound volume to 0"}));
+  EXPECT_EQ(posts.senders().size(), 3u);
 }
 
 TEST_F(CInterfaceTest, SkipsCallTheBlockOnceBeforeTheNotification) {

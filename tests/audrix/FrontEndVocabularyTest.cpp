@@ -62,6 +62,7 @@ TEST_F(FrontEndVocabularyTest, TheDemoPlayerUnderstandsEveryOperation) {
   EXPECT_EQ(Audrix::playerState(), PlayerState::playing);
   EXPECT_EQ(track->title(), first.title);
   EXPECT_EQ(track->artist(), first.artist);
+  EXPECT_EQ(track->album(), first.album);
   EXPECT_TRUE(track->artworkUrl().value_or("").starts_with("file://"));
   EXPECT_EQ(track->duration(), duration);
   loop_->advance(duration / 4);
@@ -82,8 +83,17 @@ TEST_F(FrontEndVocabularyTest, TheDemoPlayerUnderstandsEveryOperation) {
 
   Audrix::playNext();
   EXPECT_EQ(track->title(), second.title);
+  EXPECT_EQ(track->album(), second.album);
   Audrix::playPrevious();
   EXPECT_EQ(track->title(), first.title);
+
+  EXPECT_EQ(Audrix::soundVolume(), platform::DemoPlayer::kStartVolume);
+  Audrix::setSoundVolume(55);
+  EXPECT_EQ(Audrix::soundVolume(), 55);
+  Audrix::setSoundVolume(120);
+  EXPECT_EQ(Audrix::soundVolume(), 100);
+  Audrix::setSoundVolume(-20);
+  EXPECT_EQ(Audrix::soundVolume(), 0);
 
   EXPECT_EQ(out.take(), "") << "a command outside the player's vocabulary";
 }
@@ -98,6 +108,7 @@ TEST_F(FrontEndVocabularyTest, AStoppedPlayerIsAskedNothingAndNothingIsWritten) 
   EXPECT_EQ(Audrix::playerState(), PlayerState::paused);
   EXPECT_EQ(track->title(), std::nullopt);
   EXPECT_EQ(track->artist(), std::nullopt);
+  EXPECT_EQ(track->album(), std::nullopt);
   EXPECT_EQ(track->artworkUrl(), std::nullopt);
   EXPECT_EQ(track->position(), 0.0);
   EXPECT_EQ(track->duration(), 0.0);
@@ -107,10 +118,13 @@ TEST_F(FrontEndVocabularyTest, AStoppedPlayerIsAskedNothingAndNothingIsWritten) 
   Audrix::setPlayerState(PlayerState::paused);
   Audrix::playNext();
   Audrix::playPrevious();
+  EXPECT_EQ(Audrix::soundVolume(), std::nullopt);
+  Audrix::setSoundVolume(55);
 
   EXPECT_EQ(out.take(), "");
   EXPECT_EQ(stopped->requests, 0);
-  EXPECT_EQ(posts.senders().size(), 4u) << "state changes and skips are still announced";
+  EXPECT_EQ(posts.senders().size(), 5u)
+      << "state changes, skips and the volume are still announced";
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ case "$2" in
   *" to get artist of current track") printf '\n' ;;
   *" to get player state") printf 'kPSp\n\n' ;;
   *" to play") ;;
+  *" to get sound volume") printf '55\n' ;;
+  *" to set sound volume to "*) ;;
+  *" to get album of current track") printf 'Low Tide\n' ;;
   *" to pause") printf 'execution error: Audrix got an error: boom (-1708)\n' >&2; exit 1 ;;
   *) printf 'syntax error: unknown command\n' >&2; exit 3 ;;
 esac
@@ -188,6 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: {message = \"execution error: Audrix got an error: boom (-1708)\"; "
                    "number = 1}\n"}),
     [](const ::testing::TestParamInfo<AnswerCase>& row) { return std::string(row.param.name); });
+
+TEST(ScriptRunnerThroughOsascript, TheVolumeAndAlbumCommandsReachTheProgramAsWritten) {
+  StandInProgram standIn;
+  ScopedScriptService<platform::ScriptService> service{
+      std::make_shared<platform::OsascriptRunner>(standIn.path())};
+  CapturedStdout out;
+  EXPECT_EQ(Audrix::soundVolume(), 55);
+  EXPECT_EQ(standIn.recorded("script"), guarded("get sound volume"));
+  EXPECT_EQ(Audrix::currentTrack()->album(), "Low Tide");
+  EXPECT_EQ(standIn.recorded("script"), guarded("get album of current track"));
+  Audrix::setSoundVolume(140);
+  EXPECT_EQ(standIn.recorded("script"), guarded("set sound volume to 100"));
+  EXPECT_EQ(out.take(), "") << "every one of them was answered";
+}
 
 TEST(ScriptRunnerThroughOsascript, PassesTheScriptAsOneArgumentUnchanged) {
   StandInProgram standIn;

@@ -32,6 +32,7 @@ TEST_F(TrackTest, TextMembersPassTheAnswerThroughUnchanged) {
   const Case cases[] = {
       {"title", &Track::title, "get name of current track"},
       {"artist", &Track::artist, "get artist of current track"},
+      {"album", &Track::album, "get album of current track"},
       {"artworkUrl", &Track::artworkUrl, "get artwork url of current track"},
   };
   const std::optional<std::string> answers[] = {" Ünïcode — Title ", "", std::nullopt};

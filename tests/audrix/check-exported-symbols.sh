@@ -22,17 +22,20 @@ fi
 required=(
   AudrixVersionNumber AudrixVersionString
   AudrixExecuteAppleScriptWithString AudrixStringFree AudrixPlayerState AudrixSetPlayerState
+  AudrixSoundVolume AudrixSetSoundVolume AudrixTrackCopyAlbum
   AudrixInternalNotificationKey AudrixCurrentTrack AudrixSetCurrentTrack AudrixTrackCreate
   AudrixTrackRelease AudrixTrackCopyTitle AudrixTrackCopyArtist AudrixTrackCopyArtworkUrl
   AudrixTrackPositionPercentage AudrixTrackSetPositionPercentage AudrixTrackPosition
   AudrixTrackDuration AudrixPlayNext AudrixPlayPrevious
   'Audrix::Audrix()' 'Audrix::~Audrix()' 'Audrix::classObject()'
   'Audrix::executeAppleScriptWithString(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)'
-  'Audrix::playerState()' 'Audrix::setPlayerState(PlayerState)' 'Audrix::currentTrack()'
+  'Audrix::playerState()' 'Audrix::setPlayerState(PlayerState)' 'Audrix::soundVolume()'
+  'Audrix::setSoundVolume(int)' 'Audrix::currentTrack()'
   'Audrix::setCurrentTrack(std::shared_ptr<Track>)' 'Audrix::playNext(std::function<void ()>)'
   'Audrix::playPrevious(std::function<void ()>)' 'Audrix::followPlayerChanges()'
   'Track::Track()' 'Track::~Track()' 'Track::title[abi:cxx11]() const'
-  'Track::artist[abi:cxx11]() const' 'Track::artworkUrl[abi:cxx11]() const'
+  'Track::artist[abi:cxx11]() const' 'Track::album[abi:cxx11]() const'
+  'Track::artworkUrl[abi:cxx11]() const'
   'Track::positionPercentage() const' 'Track::setPositionPercentage(double)'
   'Track::position() const' 'Track::duration() const'
   'InternalNotification::InternalNotification()' 'InternalNotification::key[abi:cxx11]()'

@@ -54,6 +54,14 @@ class DemoPlayerTest : public ::testing::Test {
     return outcome.descriptor ? outcome.descriptor->stringValue : std::nullopt;
   }
   std::string title() { return ask(PlayerCommand::GetTitle).value_or("(none)"); }
+  std::string volume() { return ask(PlayerCommand::GetSoundVolume).value_or("(none)"); }
+  std::optional<std::string> setVolume(int volume) {
+    PlayerRequest request{PlayerCommand::SetSoundVolume};
+    request.volume = volume;
+    const auto outcome = player_->perform(request);
+    EXPECT_TRUE(outcome.descriptor.has_value());
+    return outcome.descriptor ? outcome.descriptor->stringValue : std::nullopt;
+  }
   std::string position() { return ask(PlayerCommand::GetPosition).value_or("(none)"); }
 
   ManualEventLoop* loop_ = nullptr;
@@ -64,6 +72,7 @@ TEST_F(DemoPlayerTest, PlaysTheFirstTrackFromItsStartAndAnswersLikeThePlayer) {
   EXPECT_EQ(ask(PlayerCommand::GetPlayerState), "kPSP");
   EXPECT_EQ(ask(PlayerCommand::GetArtist), "Nora Vale");
   EXPECT_EQ(title(), "Harbour Lights");
+  EXPECT_EQ(ask(PlayerCommand::GetAlbum), "Low Tide");
   EXPECT_EQ(ask(PlayerCommand::GetDuration), "32000");
   EXPECT_EQ(position(), "0.0");
   loop_->advance(12.5);
@@ -153,6 +162,36 @@ TEST_F(DemoPlayerTest, NextAndPreviousWrapStartFromZeroAndKeepTheState) {
   EXPECT_EQ(ask(PlayerCommand::GetDuration), "27500");
 }
 
+TEST_F(DemoPlayerTest, KeepsItsVolumeWithinRangeWhateverTheTrackAndState) {
+  EXPECT_EQ(volume(), "50");
+  EXPECT_EQ(setVolume(55), std::nullopt) << "a command gives a result without text";
+  EXPECT_EQ(volume(), "55");
+  ask(PlayerCommand::NextTrack);
+  ask(PlayerCommand::Pause);
+  loop_->advance(kCycle);
+  EXPECT_EQ(volume(), "55");
+  // Another caller's script may carry any integer; the player keeps to its range.
+  setVolume(140);
+  EXPECT_EQ(volume(), "100");
+  setVolume(-5);
+  EXPECT_EQ(volume(), "0");
+  setVolume(100);
+  EXPECT_EQ(volume(), "100");
+}
+
+TEST_F(DemoPlayerTest, EachTrackAnswersItsOwnAlbumAndOneWithoutAnEmptyText) {
+  player_ = std::make_unique<DemoPlayer>(DemoPlayer::Clock{},
+                                         std::vector<platform::DemoTrack>{
+                                             {"A", "One", 20000, "demo/cover-1.png", "First"},
+                                             {"B", "Two", 20000, "demo/cover-2.png"},
+                                         });
+  EXPECT_EQ(ask(PlayerCommand::GetAlbum), "First");
+  ask(PlayerCommand::NextTrack);
+  EXPECT_EQ(ask(PlayerCommand::GetAlbum), "");
+  ask(PlayerCommand::NextTrack);
+  EXPECT_EQ(ask(PlayerCommand::GetAlbum), "First");
+}
+
 TEST_F(DemoPlayerTest, ARequestOutsideTheVocabularyIsAnError) {
   const auto outcome = player_->perform({static_cast<PlayerCommand>(999)});
   EXPECT_FALSE(outcome.descriptor.has_value());
@@ -181,9 +220,10 @@ TEST_F(DemoPlayerTest, ArtworkAddressesFindTheCoversInTheBuiltResourceFolder) {
   platform::setResourceFolder({});
 }
 
-TEST(DemoPlaylist, EveryCoverShipsWithTheProgram) {
+TEST(DemoPlaylist, EveryTrackHasAnAlbumAndACoverThatShipsWithTheProgram) {
   ASSERT_GE(platform::demoPlaylist().size(), 3u);
   for (const auto& track : platform::demoPlaylist()) {
+    EXPECT_FALSE(track.album.empty()) << track.title;
     EXPECT_GE(track.durationMilliseconds, 20000);
     EXPECT_LE(track.durationMilliseconds, 40000);
     const auto cover =
@@ -223,6 +263,7 @@ TEST_F(DemoChangeHandlerTest, CommandsAreNotAnnouncedAndReArmTheTimer) {
 
   ask(PlayerCommand::NextTrack);
   ask(PlayerCommand::Pause);
+  setVolume(20);
   loop_->advance(1000.0);
   EXPECT_EQ(announced_.size(), 1u);
   EXPECT_EQ(loop_->timerCount(), 0u);  // nothing to wait for while paused

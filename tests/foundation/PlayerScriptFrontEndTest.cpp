@@ -36,6 +36,7 @@ struct CommandCase {
   const char* command;
   PlayerCommand expected;
   double position = 0.0;
+  int volume = 0;
 };
 
 class VocabularyCommand : public ::testing::TestWithParam<CommandCase> {};
@@ -45,6 +46,7 @@ TEST_P(VocabularyCommand, ParsesToItsRequest) {
   ASSERT_TRUE(request.has_value()) << GetParam().command;
   EXPECT_EQ(request->command, GetParam().expected);
   EXPECT_DOUBLE_EQ(request->position, GetParam().position);
+  EXPECT_EQ(request->volume, GetParam().volume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                     53.76},
         CommandCase{"SeekNegative", "set player position to -3", PlayerCommand::SetPosition, -3.0},
         CommandCase{"SeekExponent", "set player position to 1.5e2", PlayerCommand::SetPosition,
-                    150.0}),
+                    150.0},
+        CommandCase{"Album", "get album of current track", PlayerCommand::GetAlbum},
+        CommandCase{"Volume", "get sound volume", PlayerCommand::GetSoundVolume},
+        CommandCase{"SetVolume", "set sound volume to 55", PlayerCommand::SetSoundVolume, 0.0, 55},
+        CommandCase{"SetVolumeSilent", "set sound volume to 0", PlayerCommand::SetSoundVolume, 0.0,
+                    0},
+        // Any integer compiles, as for the real player; the backends keep it to 0-100.
+        CommandCase{"SetVolumeAbove", "set sound volume to 140", PlayerCommand::SetSoundVolume, 0.0,
+                    140},
+        CommandCase{"SetVolumeNegative", "set sound volume to -5", PlayerCommand::SetSoundVolume,
+                    0.0, -5}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class NotACommand : public ::testing::TestWithParam<const char*> {};
@@ -76,13 +88,17 @@ TEST_P(NotACommand, IsRejected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotACommand,
-    ::testing::Values("", "Play", "play ", " play", "get name of current track\n", "stop",
-                      "play (next track) ", "set player position to", "set player position to ",
-                      "set player position to 12,5", "set player position to 12.5 ",
-                      "set player position to  12.5", "set player position to 12.5s",
-                      "set player position to abc", "set player position to nan",
-                      "set player position to inf", "set player position to 1e999",
-                      "set player position to +3"));
+    ::testing::Values(
+        "", "Play", "play ", " play", "get name of current track\n", "stop", "play (next track) ",
+        "set player position to", "set player position to ", "set player position to 12,5",
+        "set player position to 12.5 ", "set player position to  12.5",
+        "set player position to 12.5s", "set player position to abc", "set player position to nan",
+        "set player position to inf", "set player position to 1e999", "set player position to +3",
+        "get sound volume ", "get volume", "get album of current track ", "get album",
+        "set sound volume to", "set sound volume to ", "set sound volume to 5.5",
+        "set sound volume to 55 ", "set sound volume to  55", "set sound volume to +55",
+        "set sound volume to 55%", "set sound volume to abc", "set sound volume to 0x20",
+        "set sound volume to 99999999999", "set sound volume 55"));
 
 TEST(PlayerScriptFrontEndLocale, NumbersReadWithAPointUnderAGermanLocale) {
   std::locale previous;

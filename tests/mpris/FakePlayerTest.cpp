@@ -165,6 +165,76 @@ TEST_F(FakePlayerTest, AnswersFromPropertiesOfEveryShapePlayersSend) {
   }
 }
 
+// Volume is a Player property of its own, album a Metadata key: both as loose as the others.
+TEST_F(FakePlayerTest, AnswersTheVolumeAndAlbumOfEveryShapeOrNone) {
+  FakeMprisPlayer player("fake");
+  startWith(player.busName());
+  struct Row {
+    const char* name;
+    std::optional<sdbus::Variant> volume;  // none: the player has no Volume
+    Text expected;
+  };
+  const Row volumes[] = {
+      {"a double", sdbus::Variant(0.55), "55"},
+      {"rounded to a whole percent", sdbus::Variant(0.554), "55"},
+      {"rounded up", sdbus::Variant(0.556), "56"},
+      {"full", sdbus::Variant(1.0), "100"},
+      {"above full, as mpv allows", sdbus::Variant(1.3), "100"},
+      {"negative, taken as silent", sdbus::Variant(-0.25), "0"},
+      {"an int32", sdbus::Variant(std::int32_t{1}), "100"},
+      {"a byte", sdbus::Variant(std::uint8_t{0}), "0"},
+      {"missing", std::nullopt, {}},
+      {"a text", sdbus::Variant(std::string("0.5")), {}},
+      {"a boolean", sdbus::Variant(true), {}},
+  };
+  for (const auto& row : volumes) {
+    if (row.volume)
+      player.setProperty("Volume", *row.volume);
+    else
+      player.removeProperty("Volume");
+    nextRefresh();
+    EXPECT_EQ(text("get sound volume"), row.expected) << row.name;
+  }
+
+  const std::pair<const char*, Metadata> albums[] = {
+      {"Low Tide", {{"xesam:album", sdbus::Variant(std::string("Low Tide"))}}},
+      {"", {{"xesam:album", sdbus::Variant(std::string())}}},
+  };
+  for (const auto& [album, metadata] : albums) {
+    player.setMetadata(metadata);
+    nextRefresh();
+    EXPECT_EQ(text("get album of current track"), album);
+  }
+  for (const Metadata& none :
+       {Metadata{}, Metadata{{"xesam:album", sdbus::Variant(std::int32_t{3})}},
+        Metadata{{"xesam:album", sdbus::Variant(Strings{"Low Tide"})}}}) {
+    player.setMetadata(none);
+    nextRefresh();
+    EXPECT_EQ(text("get album of current track"), std::nullopt);
+  }
+}
+
+TEST_F(FakePlayerTest, SettingTheVolumeWritesThePropertyAsADoubleAndIsReadAgain) {
+  FakeMprisPlayer player("fake");
+  startWith(player.busName());
+  nextRefresh();
+  EXPECT_EQ(text("get sound volume"), "100");
+  player.clearLog();
+  EXPECT_TRUE(isSilent(ask("set sound volume to 55")));
+  // The refresh after a command asks the player again, however soon it comes.
+  EXPECT_EQ(text("get sound volume"), "55");
+  EXPECT_EQ(player.callLog(),
+            (Strings{"Set Volume Double 0.55", "GetAll org.mpris.MediaPlayer2.Player"}));
+
+  // Another caller's script may carry any integer: the backend keeps it to the range.
+  for (const auto& [script, written] :
+       {std::pair{"set sound volume to 140", "1.0"}, std::pair{"set sound volume to -5", "0.0"}}) {
+    player.clearLog();
+    EXPECT_TRUE(isSilent(ask(script))) << script;
+    EXPECT_EQ(commandsIn(player.callLog()), Strings{std::string("Set Volume Double ") + written});
+  }
+}
+
 TEST_F(FakePlayerTest, CommandsAndSeekingReachThePlayer) {
   FakeMprisPlayer player("fake");
   player.setProperty("Position", sdbus::Variant(std::int64_t{10000000}));

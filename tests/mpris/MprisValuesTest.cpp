@@ -125,5 +125,21 @@ TEST(MprisValues, OnlyARealObjectPathIsAUsableTrackId) {
   EXPECT_TRUE(isObjectPath("/"));
 }
 
+TEST(MprisValues, VolumeIsAWholePercentWithinRangeBothWays) {
+  const std::pair<double, const char*> read[] = {{0.55, "55"},  {0.5500000000000002, "55"},
+                                                 {0.554, "55"}, {0.556, "56"},
+                                                 {0.0, "0"},    {0.004, "0"},
+                                                 {0.006, "1"},  {1.0, "100"},
+                                                 {1.3, "100"},  {-0.25, "0"},
+                                                 {1e300, "100"}};
+  for (const auto& [volume, percent] : read)
+    EXPECT_EQ(volumePercentText(volume), percent) << volume;
+
+  const std::pair<int, double> written[] = {{55, 0.55}, {0, 0.0},   {100, 1.0},
+                                            {1, 0.01},  {140, 1.0}, {-5, 0.0}};
+  for (const auto& [percent, volume] : written)
+    EXPECT_EQ(volumeOfPercent(percent), volume) << percent;
+}
+
 }  // namespace
 }  // namespace platform::mpris

@@ -1,5 +1,8 @@
 // The bridge against a real player: mpv with mpv-mpris on a private bus, playing tagged files
 // made for the test. playerctl, another MPRIS client, must see what the bridge read.
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -28,7 +31,7 @@ class MpvBridgeTest : public MprisBusTest {
   void SetUp() override {
     MprisBusTest::SetUp();
     mpv = std::make_unique<MpvPlayer>(
-        std::vector<MpvPlayer::Track>{{"First Song", "The Band", 30},
+        std::vector<MpvPlayer::Track>{{"First Song", "The Band", 30, "Low Tide"},
                                       {"Second Song", "Other Artist", 30},
                                       {"Third Song", "The Band", 30}},
         bus.folder(), startPaused());
@@ -108,6 +111,48 @@ TEST_F(MpvBridgeTest, PlaysPausesSkipsAndSeeks) {
   ASSERT_TRUE(reported);
   EXPECT_NEAR(position, 15.0, 0.5);
   EXPECT_NEAR(std::strtod(reported->c_str(), nullptr), position, 0.001);
+}
+
+// mpv's own Volume over the bus, as any other client reads it (1.0 is 100 %).
+std::optional<double> mpvVolume() {
+  try {
+    auto connection = sdbus::createSessionBusConnection();
+    auto proxy = sdbus::createProxy(*connection, MpvPlayer::kBusName, "/org/mpris/MediaPlayer2");
+    sdbus::Variant volume;
+    proxy->callMethod("Get")
+        .onInterface("org.freedesktop.DBus.Properties")
+        .withArguments(std::string("org.mpris.MediaPlayer2.Player"), std::string("Volume"))
+        .storeResultsTo(volume);
+    return volume.get<double>();
+  } catch (const sdbus::Error&) {
+    return std::nullopt;
+  }
+}
+
+TEST_F(MpvBridgeTest, SetsAndReadsTheVolumeAndReadsTheAlbum) {
+  auto track = Audrix::currentTrack();
+  EXPECT_EQ(track->album(), "Low Tide");
+  EXPECT_EQ(playerctlMetadata("xesam:album"), "Low Tide");
+
+  EXPECT_EQ(Audrix::soundVolume(), 100) << "mpv starts at full volume";
+  Audrix::setSoundVolume(55);
+  EXPECT_TRUE(pumpUntil([] { return mpvVolume() && std::abs(*mpvVolume() - 0.55) < 1e-9; }))
+      << "mpv's volume: " << mpvVolume().value_or(-1.0);
+  EXPECT_EQ(Audrix::soundVolume(), 55);
+  // mpv would go to 130 %; the bridge asks for no more than full.
+  Audrix::setSoundVolume(140);
+  EXPECT_TRUE(pumpUntil([] { return mpvVolume() == 1.0; }))
+      << "mpv's volume: " << mpvVolume().value_or(-1.0);
+  EXPECT_EQ(Audrix::soundVolume(), 100);
+
+  // The volume changed by another client is read too.
+  ASSERT_TRUE(playerctl({"volume", "0.3"}));
+  EXPECT_TRUE(pumpUntil([] { return Audrix::soundVolume() == 30; }))
+      << "volume read: " << Audrix::soundVolume().value_or(-1);
+
+  Audrix::playNext();
+  EXPECT_TRUE(titleBecomes("Second Song"));
+  EXPECT_EQ(track->album(), std::nullopt) << "a track without an album tag names none";
 }
 
 TEST_F(MpvBridgeTest, ATrackChangedByAnotherClientIsPostedAtOnce) {

@@ -53,6 +53,12 @@ void FakeMprisPlayer::setProperty(const std::string& property, const sdbus::Vari
   proxy_->callMethod(call, kControlTimeoutUs);
 }
 
+void FakeMprisPlayer::removeProperty(const std::string& property) {
+  auto call = control("RemoveProperty");
+  call << property;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
 void FakeMprisPlayer::setMetadata(const Metadata& metadata, bool announce) {
   auto call = control("SetMetadata");
   call << metadata << announce;

@@ -25,6 +25,8 @@ class FakeMprisPlayer {
   // `announce`: the player also sends PropertiesChanged, as real players do.
   void setProperty(const std::string& property, const sdbus::Variant& value, bool announce = false);
   void setMetadata(const Metadata& metadata, bool announce = false);
+  // The player no longer has this Player property (GetAll leaves it out).
+  void removeProperty(const std::string& property);
   void hang(bool hung);
   // Every later player call and property read is answered only after `delay`.
   void setDelay(std::chrono::milliseconds delay);

@@ -44,10 +44,13 @@ MpvPlayer::MpvPlayer(std::vector<Track> tracks, const std::string& folder, bool 
   for (const Track& track : tracks) {
     const std::string file = folder_ + "/track" + std::to_string(++index) + ".ogg";
     // A quiet tone: loud enough not to be silence, low enough that sox does not clip it.
-    EXPECT_TRUE(outputOf({"sox", "-n", "--comment", "TITLE=" + track.title, "--add-comment",
-                          "ARTIST=" + track.artist, file, "synth", std::to_string(track.seconds),
-                          "sine", "440", "vol", "0.5"}))
-        << "sox could not write " << file;
+    std::vector<std::string> sox = {"sox", "-n", "--comment", "TITLE=" + track.title};
+    sox.insert(sox.end(), {"--add-comment", "ARTIST=" + track.artist});
+    if (!track.album.empty())
+      sox.insert(sox.end(), {"--add-comment", "ALBUM=" + track.album});
+    sox.insert(sox.end(),
+               {file, "synth", std::to_string(track.seconds), "sine", "440", "vol", "0.5"});
+    EXPECT_TRUE(outputOf(sox)) << "sox could not write " << file;
     argv.push_back(file);
   }
   EXPECT_TRUE(outputOf({"convert", "-size", "4x4", "xc:red", folder_ + "/cover.png"}))

@@ -7,14 +7,15 @@
 #include "ChildProcess.h"
 
 // mpv with the mpv-mpris plugin on the current session bus, playing short tagged audio files
-// made for the test: OGG Vorbis from sox with TITLE and ARTIST comments, and a cover.png beside
-// them (which mpv-mpris reports as mpris:artUrl).
+// made for the test: OGG Vorbis from sox with TITLE and ARTIST comments (and ALBUM where one is
+// given), and a cover.png beside them (which mpv-mpris reports as mpris:artUrl).
 class MpvPlayer {
  public:
   struct Track {
     std::string title;
     std::string artist;
     int seconds = 30;
+    std::string album{};  // none when empty
   };
 
   // Writes the files into `folder` and starts mpv on them; once constructed,

@@ -6,6 +6,7 @@ player seldom shows on demand (a player that hangs, one that vanishes during a c
 
 Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaPlayer2:
     SetProperty(s name, v value, b announce)   a Player property; announce sends PropertiesChanged
+    RemoveProperty(s name)   the player no longer has that Player property
     SetMetadata(a{sv} metadata, b announce)
     Hang(b hung)         while hung, no player call or property read is answered
     SetDelay(u ms)       every player call and property read is answered only after ms
@@ -15,7 +16,8 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
     Storm(u perSecond, u seconds)  announces that many Metadata changes a second, for so long
     Flap(u periodMs, u count)      gives up its name and takes it again, count times
     Flapping() -> b      whether a Flap is still going on
-    CallLog() -> as      every player call and property read so far, e.g. "SetPosition /t/1 5000000"
+    CallLog() -> as      every player call and property read or write so far, e.g.
+                         "SetPosition /t/1 5000000" or "Set Volume Double 0.55"
     ClearLog()
 """
 import os
@@ -97,9 +99,12 @@ class FakePlayer(dbus.service.Object):
         table = self.player if interface == PLAYER else self.root
         self.answer("GetAll " + interface, reply, dbus.Dictionary(table, signature="sv"), error)
 
-    @dbus.service.method(PROPERTIES, in_signature="ssv")
-    def Set(self, interface, name, value):
-        self.log.append("Set " + name)
+    # A Player property written is kept, as the player would; the log names its D-Bus type.
+    @dbus.service.method(PROPERTIES, in_signature="ssv", async_callbacks=("reply", "error"))
+    def Set(self, interface, name, value, reply, error):
+        if interface == PLAYER and not self.failure:
+            self.player[name] = value
+        self.answer("Set %s %s %s" % (name, type(value).__name__, value), reply, None, error)
 
     @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
     def PropertiesChanged(self, interface, changed, invalidated):
@@ -136,6 +141,10 @@ class FakePlayer(dbus.service.Object):
         self.player[name] = value
         if announce:
             self.PropertiesChanged(PLAYER, {name: self.player[name]}, [])
+
+    @dbus.service.method(CONTROL, in_signature="s")
+    def RemoveProperty(self, name):
+        self.player.pop(name, None)
 
     @dbus.service.method(CONTROL, in_signature="a{sv}b")
     def SetMetadata(self, metadata, announce):

@@ -32,6 +32,16 @@ class AUDRIX_API Audrix : public platform::Object {
   static PlayerState playerState();
   static void setPlayerState(PlayerState state);
 
+  // Extension: the player's sound volume, 0 to 100. Reading asks "get sound volume"; an answer
+  // that is a number (as the track's numbers are read) counts, rounded to a whole number and
+  // kept to 0-100. None when the player gives no such answer.
+  static std::optional<int> soundVolume();
+  // Sends "set sound volume to N" with `volume` clamped to 0-100 first, so that a caller
+  // stepping past either end needs no check of its own. Then always posts the update
+  // notification, as setting the player state does: the player has changed, and whoever shows
+  // it reads it again.
+  static void setSoundVolume(int volume);
+
   // The shared track, made on first access. Assigning replaces it and does nothing else; a null
   // track is ignored, so the result is never null. The first access is thread-safe; later reads
   // and assignments are not synchronised against each other.

@@ -3,7 +3,7 @@
 
 /*
  * The player bridge for C programs (C11 or C++). Nothing here throws or aborts: every failure
- * reads as NULL, 0.0 or "paused", as in the C++ interface.
+ * reads as NULL, 0.0, "paused" or (for the sound volume) -1, as in the C++ interface.
  *
  * Ownership:
  * - Texts returned by the Copy functions and by AudrixExecuteAppleScriptWithString are new
@@ -40,6 +40,11 @@ AUDRIX_API int AudrixPlayerState(void);
 /* Values other than the two of enum AudrixPlayerState are ignored: no command, no notification. */
 AUDRIX_API void AudrixSetPlayerState(int state);
 
+/* The player's sound volume, 0 to 100, or -1 when the player gives no usable answer. */
+AUDRIX_API int AudrixSoundVolume(void);
+/* Clamps `volume` to 0-100, sends it, then always posts the update notification. */
+AUDRIX_API void AudrixSetSoundVolume(int volume);
+
 /* The name of the update notification; owned by the library, valid for the life of the process. */
 AUDRIX_API const char* AudrixInternalNotificationKey(void);
 
@@ -53,6 +58,7 @@ AUDRIX_API void AudrixTrackRelease(AudrixTrack* track);
 
 AUDRIX_API char* AudrixTrackCopyTitle(const AudrixTrack* track);
 AUDRIX_API char* AudrixTrackCopyArtist(const AudrixTrack* track);
+AUDRIX_API char* AudrixTrackCopyAlbum(const AudrixTrack* track);
 AUDRIX_API char* AudrixTrackCopyArtworkUrl(const AudrixTrack* track);
 AUDRIX_API double AudrixTrackPositionPercentage(const AudrixTrack* track);
 AUDRIX_API void AudrixTrackSetPositionPercentage(AudrixTrack* track, double fraction);

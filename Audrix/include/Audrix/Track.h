@@ -29,4 +29,9 @@ class AUDRIX_API Track : public platform::Object {
   // Seconds; 0.0 when the player gives no usable answer.
   virtual double position() const;
   virtual double duration() const;
+
+  // Extension: "get album of current track", passed through like title and artist. Declared
+  // last so that the members before it keep their places in the class's virtual table, for
+  // programs built against the library without it.
+  virtual std::optional<std::string> album() const;
 };

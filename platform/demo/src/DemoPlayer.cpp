@@ -205,6 +205,14 @@ ScriptOutcome DemoPlayer::perform(const PlayerRequest& request) {
     case PlayerCommand::PreviousTrack:
       moveTo((index_ + count - 1) % count, 0.0);
       return ScriptOutcome::noText();
+    case PlayerCommand::GetSoundVolume:
+      return ScriptOutcome::text(integerText(volume_));
+    case PlayerCommand::SetSoundVolume:
+      // The bridge sends 0 to 100 only; a script of another caller may not.
+      volume_ = std::clamp(request.volume, 0, 100);
+      return ScriptOutcome::noText();
+    case PlayerCommand::GetAlbum:
+      return ScriptOutcome::text(track.album);
   }
   return ScriptOutcome::failure(ErrorInfo::withMessage(
       "Audrix got an error: the request cannot be carried out.", kNotUnderstood));

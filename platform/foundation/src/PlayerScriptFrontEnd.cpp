@@ -16,6 +16,7 @@ constexpr std::string_view kGuardStart = "if application \"";
 constexpr std::string_view kGuardToTell = "\" is running then tell application \"";
 constexpr std::string_view kTellToCommand = "\" to ";
 constexpr std::string_view kSetPosition = "set player position to ";
+constexpr std::string_view kSetSoundVolume = "set sound volume to ";
 
 struct GuardedScript {
   std::string_view guardedApplication;
@@ -65,6 +66,20 @@ bool isBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// An integer as the player's vocabulary writes one: an optional '-' and digits, nothing around
+// them. Any integer compiles, as it would for the real player; the backends keep it to 0-100.
+std::optional<PlayerRequest> parseSoundVolume(std::string_view number) {
+  int volume = 0;
+  const char* const end = number.data() + number.size();
+  const auto [stop, error] = std::from_chars(number.data(), end, volume);
+  if (number.empty() || error != std::errc{} || stop != end) {
+    return std::nullopt;
+  }
+  PlayerRequest request{PlayerCommand::SetSoundVolume};
+  request.volume = volume;
+  return request;
+}
+
 ScriptOutcome syntaxError(std::string message) {
   return ScriptOutcome::failure(ErrorInfo::withMessage(std::move(message), kSyntaxError));
 }
@@ -95,11 +110,16 @@ std::optional<PlayerRequest> PlayerScriptFrontEnd::parseCommand(std::string_view
       {"get duration of current track", PlayerCommand::GetDuration},
       {"play (next track)", PlayerCommand::NextTrack},
       {"play (previous track)", PlayerCommand::PreviousTrack},
+      {"get sound volume", PlayerCommand::GetSoundVolume},
+      {"get album of current track", PlayerCommand::GetAlbum},
   };
   for (const auto& fixed : kFixed) {
     if (command == fixed.text) {
       return PlayerRequest{fixed.command};
     }
+  }
+  if (consume(command, kSetSoundVolume)) {
+    return parseSoundVolume(command);
   }
   if (!consume(command, kSetPosition) || command.empty()) {
     return std::nullopt;

@@ -346,6 +346,9 @@ void BusThread::answered(const std::string& owner, Clock::time_point sentAt,
       PropertyMap properties;
       reply >> properties;
       answer.properties = propertyUpdateOf(properties);
+      // GetAll gives every property: a Volume it leaves out is gone, not unchanged.
+      if (!answer.properties->volume)
+        answer.properties->volume.emplace();
     } catch (const sdbus::Error&) {
     }
     if (!answer.properties) {
@@ -371,8 +374,14 @@ void BusThread::sendCall(const std::string& owner, std::uint64_t token, const Pl
   const Clock::time_point sentAt = now_();
   try {
     auto& proxy = proxyFor(owner);
-    auto message = proxy.createMethodCall(kPlayerInterface, call.method);
-    if (call.method == "SetPosition") {
+    // Volume is a property: it is written with Properties.Set, as a double.
+    const bool setsVolume = call.method == "SetVolume";
+    auto message = setsVolume ? proxy.createMethodCall(kPropertiesInterface, "Set")
+                              : proxy.createMethodCall(kPlayerInterface, call.method);
+    if (setsVolume) {
+      message << std::string(kPlayerInterface) << std::string("Volume")
+              << sdbus::Variant(call.volume);
+    } else if (call.method == "SetPosition") {
       message << sdbus::ObjectPath(call.trackId.value_or("/")) << call.microseconds;
     } else if (call.method == "Seek") {
       message << call.microseconds;

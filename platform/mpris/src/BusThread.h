@@ -20,11 +20,12 @@
 namespace platform::mpris {
 
 // A player method and its arguments: Play, Pause, Next, Previous, SetPosition (track id and
-// microseconds) or Seek (microseconds).
+// microseconds) or Seek (microseconds); or SetVolume, which writes the Volume property.
 struct PlayerCall {
   std::string method;
   std::optional<std::string> trackId;
   std::int64_t microseconds = 0;
+  double volume = 0.0;  // SetVolume only: 1.0 is full
 };
 
 // The D-Bus thread. It owns the session bus connection (made, and remade after a loss, on this

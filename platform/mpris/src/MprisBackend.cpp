@@ -302,6 +302,11 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
       return textOutcome(track.artUrl);
     case PlayerCommand::GetDuration:
       return textOutcome(track.lengthUs ? millisecondsText(*track.lengthUs) : std::nullopt);
+    case PlayerCommand::GetAlbum:
+      return textOutcome(track.album);
+    case PlayerCommand::GetSoundVolume:
+      return textOutcome(cache.volume() ? std::optional(volumePercentText(*cache.volume()))
+                                        : std::nullopt);
     default:
       return ScriptOutcome::noText();
   }
@@ -356,6 +361,9 @@ ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
       return command(player, PlayerCall{"Previous", std::nullopt, 0});
     case PlayerCommand::SetPosition:
       return setPosition(player, request.position);
+    case PlayerCommand::SetSoundVolume:
+      return command(player,
+                     PlayerCall{"SetVolume", std::nullopt, 0, volumeOfPercent(request.volume)});
     default:
       return query(player, request);
   }

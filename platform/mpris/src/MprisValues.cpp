@@ -1,5 +1,6 @@
 #include "MprisValues.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -123,6 +124,17 @@ std::optional<std::int64_t> microsecondsOf(double seconds) {
   return static_cast<std::int64_t>(micro);
 }
 
+std::string volumePercentText(double volume) {
+  // MPRIS allows more than 1.0 (mpv goes to 130 %) and asks that a negative value be taken as
+  // 0.0; the vocabulary's volume is 0 to 100.
+  const double percent = std::clamp(std::round(volume * 100.0), 0.0, 100.0);
+  return std::to_string(static_cast<int>(percent));
+}
+
+double volumeOfPercent(int percent) {
+  return std::clamp(percent, 0, 100) / 100.0;
+}
+
 bool isObjectPath(const std::string& text) {
   // D-Bus object paths: "/" alone, or "/"-separated non-empty elements of [A-Za-z0-9_].
   if (text.empty() || text.front() != '/')
@@ -165,6 +177,7 @@ TrackInfo trackInfoOf(const sdbus::Variant& value) {
   track.artUrl = metadataText(metadata, "mpris:artUrl");
   track.trackId = usableTrackId(metadata);
   track.lengthUs = metadataNumber(metadata, "mpris:length");
+  track.album = metadataText(metadata, "xesam:album");
   return track;
 }
 
@@ -190,6 +203,10 @@ PropertyUpdate propertyUpdateOf(const PropertyMap& properties) {
     update.positionUs = numberOf(v);
   });
   read("Rate", [&](const sdbus::Variant& v) { update.rate = numberOf(v); });
+  read("Volume", [&](const sdbus::Variant& v) {
+    update.volume = std::optional<double>();
+    update.volume = numberOf(v);
+  });
   return update;
 }
 

@@ -51,6 +51,11 @@ std::optional<std::int64_t> microsecondsOf(double seconds);
 // valid path), unless it is MPRIS's "no track" path.
 std::optional<std::string> usableTrackId(const Metadata& metadata);
 
+// Volume (1.0 is full) as the vocabulary's whole percent, kept to 0-100; and back, the percent
+// kept to 0-100 first.
+std::string volumePercentText(double volume);
+double volumeOfPercent(int percent);
+
 bool isObjectPath(const std::string& text);
 
 // The bridge's view of a property map (GetAll's answer, PropertiesChanged's changes): read on

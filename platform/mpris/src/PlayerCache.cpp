@@ -18,6 +18,8 @@ void PlayerCache::apply(const PropertyUpdate& update, Clock::time_point at) {
     playbackStatus_ = update.playbackStatus;
   if (update.metadata)
     track_ = *update.metadata;
+  if (update.volume)
+    volume_ = *update.volume;
   if (update.positionUs) {
     positionUs_ = *update.positionUs;
     positionAt_ = at;

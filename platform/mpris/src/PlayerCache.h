@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-// What the bridge knows of one player: the last PlaybackStatus, Metadata, Position and Rate it
-// reported (by PropertiesChanged, Seeked or GetAll), as plain values that any thread may hold.
+// What the bridge knows of one player: the last PlaybackStatus, Metadata, Position, Rate and
+// Volume it reported (by PropertiesChanged, Seeked or GetAll), as plain values that any thread
+// may hold.
 namespace platform::mpris {
 
 using Clock = std::chrono::steady_clock;
@@ -17,6 +18,7 @@ struct TrackInfo {
   std::optional<std::string> artUrl;
   std::optional<std::string> trackId;  // usable for SetPosition
   std::optional<double> lengthUs;
+  std::optional<std::string> album;
 };
 
 // The properties one message carried. The outer optional says whether the property was in the
@@ -26,6 +28,7 @@ struct PropertyUpdate {
   std::optional<TrackInfo> metadata;
   std::optional<std::optional<double>> positionUs;
   std::optional<double> rate;
+  std::optional<std::optional<double>> volume;
 };
 
 class PlayerCache {
@@ -38,6 +41,8 @@ class PlayerCache {
 
   const std::optional<std::string>& playbackStatus() const { return playbackStatus_; }
   const TrackInfo& track() const { return track_; }
+  // The last usable Volume (1.0 is full); none when there was none or of no numeric type.
+  const std::optional<double>& volume() const { return volume_; }
   bool knowsAnything() const { return known_; }
   // The position at `now`: the last one read, moved on with Rate while playing, never before
   // the start nor past the track's length. None while no usable Position was read.
@@ -52,6 +57,7 @@ class PlayerCache {
   std::optional<double> positionUs_;
   Clock::time_point positionAt_{};
   double rate_ = 1.0;
+  std::optional<double> volume_;
 };
 
 }  // namespace platform::mpris

@@ -18,6 +18,7 @@ struct DemoTrack {
   std::string title;
   std::int64_t durationMilliseconds;
   std::string artworkFile;  // inside the resource folder, e.g. "demo/cover-1.png"
+  std::string album{};      // may be left out: the track names no album (an empty answer)
 };
 
 // The built-in playlist: short made-up tracks, so that a change of track comes soon.
@@ -25,11 +26,14 @@ PLATFORM_API const std::vector<DemoTrack>& demoPlaylist();
 
 // A simulated player application inside the process. It plays its playlist round and round
 // from the start of the first track; the position moves with the clock while playing and
-// stands still while paused. Main thread only, like the run loop its timer uses.
+// stands still while paused. Its sound volume starts at kStartVolume and plays no part beyond
+// being kept. Main thread only, like the run loop its timer uses.
 class PLATFORM_API DemoPlayer : public PlayerBackend {
  public:
   // Seconds on a monotonic clock. None: the main run loop's clock, which its timers follow.
   using Clock = std::function<double()>;
+
+  static constexpr int kStartVolume = 50;
 
   explicit DemoPlayer(Clock clock = {}, std::vector<DemoTrack> playlist = demoPlaylist());
   ~DemoPlayer() override;
@@ -58,6 +62,7 @@ class PLATFORM_API DemoPlayer : public PlayerBackend {
   double positionAtMark_ = 0.0;  // seconds into the track at clock time mark_
   double mark_ = 0.0;
   bool playing_ = true;
+  int volume_ = kStartVolume;
   // Tracks begun by reaching the end of one, and how many of those the handler has heard of.
   std::uint64_t tracksStarted_ = 0;
   std::uint64_t tracksAnnounced_ = 0;

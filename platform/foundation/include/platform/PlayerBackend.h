@@ -13,22 +13,26 @@ namespace platform {
 
 // The player vocabulary: every command the bridge sends, as a typed request.
 enum class PlayerCommand {
-  GetPlayerState,      // "get player state"
-  Play,                // "play"
-  Pause,               // "pause"
-  GetTitle,            // "get name of current track"
-  GetArtist,           // "get artist of current track"
-  GetArtworkUrl,       // "get artwork url of current track"
-  GetPosition,         // "get player position"            (seconds, decimal text)
-  GetDuration,         // "get duration of current track"  (milliseconds, decimal text)
-  SetPosition,         // "set player position to X"       (X seconds)
-  NextTrack,           // "play (next track)"
-  PreviousTrack,       // "play (previous track)"
+  GetPlayerState,  // "get player state"
+  Play,            // "play"
+  Pause,           // "pause"
+  GetTitle,        // "get name of current track"
+  GetArtist,       // "get artist of current track"
+  GetArtworkUrl,   // "get artwork url of current track"
+  GetPosition,     // "get player position"            (seconds, decimal text)
+  GetDuration,     // "get duration of current track"  (milliseconds, decimal text)
+  SetPosition,     // "set player position to X"       (X seconds)
+  NextTrack,       // "play (next track)"
+  PreviousTrack,   // "play (previous track)"
+  GetSoundVolume,  // "get sound volume"               (integer text, 0-100)
+  SetSoundVolume,  // "set sound volume to N"          (N an integer)
+  GetAlbum,        // "get album of current track"
 };
 
 struct PlayerRequest {
   PlayerCommand command;
   double position = 0.0;  // SetPosition only
+  int volume = 0;         // SetSoundVolume only, as written: each backend keeps it to 0-100
 };
 
 // A player behind the script front end. perform() answers like the real player would: a text
@@ -53,7 +57,8 @@ class PLATFORM_API PlayerScriptFrontEnd : public ScriptService {
   ScriptOutcome execute(const std::string& source) override;
   void setChangeHandler(std::function<void()> handler) override;
 
-  // COMMAND alone, e.g. "set player position to 12.5"; none when it is not in the vocabulary.
+  // COMMAND alone, e.g. "set player position to 12.5" or "set sound volume to 55"; none when it
+  // is not in the vocabulary.
   static std::optional<PlayerRequest> parseCommand(std::string_view command);
 
  private:
