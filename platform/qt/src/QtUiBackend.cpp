@@ -92,13 +92,25 @@ QtUiBackend::~QtUiBackend() {
   application_.reset();
 }
 
+namespace {
+
+// QRect's width() and height() overflow int on a geometry scaled out of range (a scale factor of
+// 0 or NaN makes the far edge INT_MAX): taken from the edges in double instead.
+Rect rectOf(const QRect& rect) {
+  const double left = rect.left();
+  const double top = rect.top();
+  return platform::ui::makeRect(left, top, static_cast<double>(rect.right()) - left + 1.0,
+                                static_cast<double>(rect.bottom()) - top + 1.0);
+}
+
+}  // namespace
+
 Rect QtUiBackend::screenFrame() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) {
     return {};
   }
-  const QRect geometry = screen->geometry();
-  return platform::ui::makeRect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
+  return rectOf(screen->geometry());
 }
 
 double QtUiBackend::statusBarThickness() const {
@@ -128,8 +140,7 @@ std::vector<ScreenArea> QtUiBackend::screens() const {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect frame = screen->geometry();
     const QRect work = screen->availableGeometry();
-    areas.push_back({platform::ui::makeRect(frame.x(), frame.y(), frame.width(), frame.height()),
-                     platform::ui::makeRect(work.x(), work.y(), work.width(), work.height())});
+    areas.push_back({rectOf(frame), rectOf(work)});
   }
   return areas;
 }
