@@ -701,7 +701,89 @@ def scenario_scale_two(desktop):
     check(stat(shot, bottom, "standard_deviation") > 0.03, "no buttons at the panel's bottom")
 
 
+def scenario_display_goes_away(desktop):
+    """The X server killed with mpv playing and the panel open: melobar ends with status 1 and
+    the one line, never by a signal."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    start_mpv(desktop)
+    errors = open(os.path.join(desktop.folder, "gone.err"), "w+")
+    program = desktop.start([MELOBAR], stdout=subprocess.DEVNULL, stderr=errors)
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    if not item or not open_panel(desktop, item):
+        return
+    desktop.xvfb.kill()
+    desktop.xvfb.wait(10)
+    try:
+        status = program.wait(10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        status = "hung"
+    errors.seek(0)
+    lines = [line for line in errors.read().splitlines() if "XDG_RUNTIME_DIR" not in line]
+    check(status == 1, "melobar ended with %s when the display went away" % status)
+    check(lines == ["melobar: the display went away"], "its standard error: %r" % lines[:5])
+
+
+# Qt's options and variables that Qt itself aborts or hangs on: each is turned away before Qt
+# starts, with status 2 and one line, within 3 s. (arguments, variables, words of the line)
+BAD_TOOLKIT_INPUT = [
+    (["-platform", "bogus"], {}, "unknown Qt platform bogus"),
+    ([], {"QT_QPA_PLATFORM": "bogus"}, "unknown Qt platform bogus"),
+    (["-platform=nonesuch;alsonot:x=1"], {"QT_QPA_PLATFORM": "offscreen"}, "unknown Qt platform"),
+    (["-display", ":97"], {}, "cannot reach the X display :97"),
+    ([], {"DISPLAY": "nohost.invalid:3"}, "cannot reach the X display"),
+    (["-stylesheet", "/dev/zero"], {}, "not a regular file"),
+    (["-stylesheet=FIFO"], {}, "not a regular file"),
+    (["-stylesheet", "BIG"], {}, "larger than 1 MiB"),
+    (["-stylesheet", "/nonexistent/sheet.qss"], {}, "cannot be read"),
+    ([], {"QT_SCALE_FACTOR": "0"}, "QT_SCALE_FACTOR"),
+    ([], {"QT_SCALE_FACTOR": "nan"}, "QT_SCALE_FACTOR"),
+    ([], {"QT_SCALE_FACTOR": "1e400"}, "QT_SCALE_FACTOR"),
+    ([], {"QT_SCALE_FACTOR": "9"}, "QT_SCALE_FACTOR"),
+    (["--" + "x" * 131000], {}, "unknown option --xxx"),
+]
+
+
+def scenario_bad_toolkit_input(desktop):
+    fifo = os.path.join(desktop.folder, "sheet.fifo")
+    os.mkfifo(fifo)
+    big = os.path.join(desktop.folder, "big.qss")
+    with open(big, "w") as sheet:
+        sheet.write("/* */\n" * (200 * 1024))
+    for arguments, variables, words in BAD_TOOLKIT_INPUT:
+        arguments = [fifo if a == "FIFO" else big if a == "BIG" else
+                     a.replace("FIFO", fifo) for a in arguments]
+        env = dict(desktop.env, **variables)
+        started = time.monotonic()
+        try:
+            result = subprocess.run([MELOBAR, "--demo", *arguments], env=env, capture_output=True,
+                                    text=True, timeout=3, errors="replace")
+        except subprocess.TimeoutExpired:
+            check(False, "melobar %s %r did not end within 3 s" % (arguments[:1], variables))
+            continue
+        lines = result.stderr.splitlines()
+        shown = "%s %r" % ([a[:40] for a in arguments], variables)
+        check(result.returncode == 2, "%s: status %s, not 2" % (shown, result.returncode))
+        check(len(lines) == 1 and words in lines[0] and len(lines[0]) < 400,
+              "%s: standard error %r" % (shown, [line[:300] for line in lines]))
+        check(time.monotonic() - started < 3, "%s: took over 3 s" % shown)
+    # Qt's own platform for tests still runs.
+    env = dict(desktop.env, QT_QPA_PLATFORM="xcb")
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    process = subprocess.Popen([MELOBAR, "--demo", "-platform", "offscreen"], env=env,
+                               stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    time.sleep(1.5)  # it must still run: nothing to wait for but its staying
+    check(process.poll() is None, "melobar -platform offscreen ended: %s" % process.poll())
+    process.terminate()
+    check(process.wait(10) == 0, "melobar -platform offscreen did not end cleanly")
+
+
 SCENARIOS = {
+    "display_goes_away": scenario_display_goes_away,
+    "bad_toolkit_input": scenario_bad_toolkit_input,
     "scale_two": scenario_scale_two,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DisplayLoss.h"
 #include "FallbackStatusWindow.h"
 #include "ImageConversion.h"
 #include "StatusHostSwitch.h"
@@ -58,6 +59,7 @@ class PanelPeer final : public platform::ui::ViewPeer {
 QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
     : application_(std::make_unique<QApplication>(argc, argv)), options_(options) {
   // The program lives in the status bar; closing its panel is no reason to end it.
+  watchForLostDisplay();
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Melobar"));
   // The Wayland app id, after the desktop entry: compositors' rules match it.
@@ -89,6 +91,7 @@ QtUiBackend::~QtUiBackend() {
   commands_.reset();
   commandBus_.reset();
   bus_.reset();
+  stopWatchingForLostDisplay();
   application_.reset();
 }
 
