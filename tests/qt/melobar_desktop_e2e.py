@@ -781,7 +781,60 @@ def scenario_bad_toolkit_input(desktop):
     check(process.wait(10) == 0, "melobar -platform offscreen did not end cleanly")
 
 
+def daemons_running(tag):
+    """The pids of processes whose command line holds `tag`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                if tag.encode() in cmdline.read():
+                    found.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
+def scenario_osascript_leftovers(desktop):
+    """A PROGRAM whose every query starts a daemon in a session of its own: with the panel open
+    the daemons end with their queries, and none is running once melobar has ended. A PROGRAM
+    that is an executable file but no program ends melobar at start, with status 1."""
+    tag = "1%07ds" % os.getpid()  # how long the daemons sleep: unique to this run
+    program = os.path.join(desktop.folder, "daemonizing-osascript")
+    with open(program, "w") as script:
+        script.write("#!/bin/sh\nsetsid sleep %s </dev/null >/dev/null 2>&1 &\n"
+                     "echo 'Nora Vale'\n" % tag)
+    os.chmod(program, 0o755)
+    item = start_melobar(desktop, "--osascript=" + program)
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    most = 0
+    for _ in range(20):  # 3 s of panel ticks, each a dozen queries
+        most = max(most, len(daemons_running(tag)))
+        time.sleep(0.15)
+    check(most <= 4, "%d daemons of ended queries still running with the panel open" % most)
+    desktop.stop_programs()
+    left = wait_for(lambda: not daemons_running(tag), limit=2.0)
+    check(left, "daemons still running after melobar ended: %r" % daemons_running(tag))
+    for pid in daemons_running(tag):
+        os.kill(pid, signal.SIGKILL)
+
+    text_file = os.path.join(desktop.folder, "not-a-program")
+    with open(text_file, "w") as script:
+        script.write("tell application \"Music\" to play\n")
+    os.chmod(text_file, 0o755)
+    try:
+        result = subprocess.run([MELOBAR, "--headless", "--osascript=" + text_file], env=desktop.env,
+                                capture_output=True, text=True, timeout=3)
+        lines = [l for l in result.stderr.splitlines() if "XDG_RUNTIME_DIR" not in l]
+        check(result.returncode == 1 and len(lines) == 1 and "Exec format error" in lines[0],
+              "an executable text file as PROGRAM: status %s, %r" % (result.returncode, lines))
+    except subprocess.TimeoutExpired:
+        check(False, "an executable text file as PROGRAM kept melobar running")
+
+
 SCENARIOS = {
+    "osascript_leftovers": scenario_osascript_leftovers,
     "display_goes_away": scenario_display_goes_away,
     "bad_toolkit_input": scenario_bad_toolkit_input,
     "scale_two": scenario_scale_two,
