@@ -833,7 +833,49 @@ def scenario_osascript_leftovers(desktop):
         check(False, "an executable text file as PROGRAM kept melobar running")
 
 
+def scenario_command_flood(desktop):
+    """20 PlayPause calls a second for 6 s from one connection against a player that answers in
+    90 ms: meanwhile --toggle-panel returns within 1.5 s, every call is answered, and SIGTERM
+    afterwards ends melobar within 2 s."""
+    import dbus
+    connection = start_fake_player(desktop, {
+        "mpris:trackid": dbus.ObjectPath("/t/1"),
+        "xesam:artist": dbus.Array(["Nora Vale"], signature="s"),
+        "xesam:title": dbus.String("Harbour Lights"),
+        "mpris:length": dbus.Int64(200 * 1000 * 1000)})
+    program = desktop.start_program("--player", "fake")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    if not item:
+        return
+    dbus.Interface(connection.get_object("org.mpris.MediaPlayer2.fake", "/org/mpris/MediaPlayer2"),
+                   "org.melobar.FakePlayer").SetDelay(dbus.UInt32(90))
+    flood = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support",
+                                                            "command_flood.py"),
+                           "PlayPause", "20", "6"], stdout=subprocess.PIPE, text=True)
+    time.sleep(3)  # the flood under way
+    started = time.monotonic()
+    toggled = subprocess.run([MELOBAR, "--toggle-panel"], env=desktop.env, timeout=30)
+    took = time.monotonic() - started
+    print("--toggle-panel during the flood: %.2f s" % took, flush=True)
+    check(toggled.returncode == 0 and took < 1.5,
+          "--toggle-panel during the flood: status %s after %.2f s" % (toggled.returncode, took))
+    outcome = json.loads(flood.stdout.readline())
+    print("flood: %r" % outcome, flush=True)
+    check(outcome["answered"] == outcome["sent"], "calls left unanswered: %r" % outcome)
+    started = time.monotonic()
+    program.terminate()
+    try:
+        program.wait(10)
+    except subprocess.TimeoutExpired:
+        pass
+    took = time.monotonic() - started
+    print("SIGTERM to exit after the flood: %.2f s" % took, flush=True)
+    check(took < 2, "SIGTERM after the flood took %.2f s" % took)
+
+
 SCENARIOS = {
+    "command_flood": scenario_command_flood,
     "osascript_leftovers": scenario_osascript_leftovers,
     "display_goes_away": scenario_display_goes_away,
     "bad_toolkit_input": scenario_bad_toolkit_input,
