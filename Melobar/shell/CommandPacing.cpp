@@ -7,40 +7,52 @@ CommandPacing::CommandPacing(Perform perform, double spacing)
     : perform_(std::move(perform)), spacing_(spacing) {}
 
 void CommandPacing::togglePlay() {
-  togglePending_ = !togglePending_;
-  schedule();
+  toggles_.waiting = toggles_.waiting == 0 ? 1 : 0;
+  arrived(toggles_);
 }
 
 void CommandPacing::skip(int direction) {
-  skips_ = std::clamp(skips_ + (direction > 0 ? 1 : -1), -maxWaitingSkips, maxWaitingSkips);
-  schedule();
+  skips_.waiting =
+      std::clamp(skips_.waiting + (direction > 0 ? 1 : -1), -maxWaitingSkips, maxWaitingSkips);
+  arrived(skips_);
 }
 
-void CommandPacing::schedule() {
-  if (scheduled_ || idle()) {
-    return;
+void CommandPacing::arrived(Lane& lane) {
+  if (!lane.scheduled && platform::RunLoop::main().now() >= lane.lastPerformed + spacing_) {
+    performOne(lane);
+  } else {
+    schedule(lane);
   }
-  scheduled_ = true;
-  // Never inline, even when due: the commands of one burst, read together, meet first.
-  const double due = lastPerformed_ + spacing_ - platform::RunLoop::main().now();
-  timer_ = platform::Timer::scheduledTimer(
-      std::max(0.0, due), [this] { performOne(); }, false);
 }
 
-void CommandPacing::performOne() {
-  scheduled_ = false;
-  if (idle()) {
+void CommandPacing::schedule(Lane& lane) {
+  if (lane.scheduled || lane.waiting == 0) {
     return;
   }
-  if (togglePending_) {
-    togglePending_ = false;
+  lane.scheduled = true;
+  const double due = lane.lastPerformed + spacing_ - platform::RunLoop::main().now();
+  lane.timer = platform::Timer::scheduledTimer(
+      std::max(0.0, due),
+      [this, &lane] {
+        lane.scheduled = false;
+        performOne(lane);
+      },
+      false);
+}
+
+void CommandPacing::performOne(Lane& lane) {
+  if (lane.waiting == 0) {
+    return;
+  }
+  if (&lane == &toggles_) {
+    lane.waiting = 0;
     perform_("togglePlay:");
   } else {
-    const bool next = skips_ > 0;
-    skips_ += next ? -1 : 1;
+    const bool next = lane.waiting > 0;
+    lane.waiting += next ? -1 : 1;
     perform_(next ? "goRight:" : "goLeft:");
   }
   // From the end of the command: a slow player spaces the commands out further.
-  lastPerformed_ = platform::RunLoop::main().now();
-  schedule();
+  lane.lastPerformed = platform::RunLoop::main().now();
+  schedule(lane);
 }

@@ -10,9 +10,11 @@
 // The player commands that come from other processes (melobar --play-pause and its kin, a
 // bar's click handler), paced: each one blocks the main loop while the player answers, so a
 // flood of them must neither queue up behind the player nor keep the loop from its own work.
-// Commands are only noted when they come in; the main loop performs them at most one per
-// `spacing` seconds. Play/pause presses that wait together cancel out in pairs (an even number
-// is none); skips add up, each direction against the other, to at most a few waiting.
+// A command of a kind (play/pause, or a skip) that comes when none of its kind has for
+// `spacing` seconds is performed at once, so a lone command is done when its call returns.
+// Later ones are only noted, and the main loop performs them at most one per `spacing`
+// seconds: play/pause presses that wait together cancel out in pairs (an even number is
+// none); skips add up, each direction against the other, to at most a few waiting.
 class CommandPacing {
  public:
   // Performs a panel action by its message name ("togglePlay:", "goRight:", "goLeft:").
@@ -26,17 +28,21 @@ class CommandPacing {
   void togglePlay();
   void skip(int direction);  // +1 the next track, -1 the previous one
 
-  bool idle() const { return !togglePending_ && skips_ == 0; }
+  bool idle() const { return toggles_.waiting == 0 && skips_.waiting == 0; }
 
  private:
-  void schedule();
-  void performOne();
+  struct Lane {
+    int waiting = 0;  // toggles: 0 or 1; skips: the net count, + next, - previous
+    double lastPerformed = -std::numeric_limits<double>::infinity();
+    std::shared_ptr<platform::Timer> timer;
+    bool scheduled = false;
+  };
+  void arrived(Lane& lane);
+  void schedule(Lane& lane);
+  void performOne(Lane& lane);
 
   Perform perform_;
   double spacing_;
-  bool togglePending_ = false;
-  int skips_ = 0;
-  bool scheduled_ = false;
-  double lastPerformed_ = -std::numeric_limits<double>::infinity();
-  std::shared_ptr<platform::Timer> timer_;
+  Lane toggles_;
+  Lane skips_;
 };

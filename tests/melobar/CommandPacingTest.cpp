@@ -1,5 +1,6 @@
-// Player commands from other processes, paced on the main loop: bursts of play/pause presses
-// cancel out in pairs, skips add up to a bounded number and reach the player a few a second.
+// Player commands from other processes, paced on the main loop: the first of a burst is
+// performed at once, the play/pause presses after it cancel out in pairs, skips add up to a
+// bounded number and reach the player a few a second.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ class CommandPacingTest : public ::testing::TestWithParam<Burst> {
 
 TEST_P(CommandPacingTest, aBurstReachesThePlayerMerged) {
   press(GetParam().presses);
-  EXPECT_TRUE(performed.empty()) << "performed inside the command's own call";
+  ASSERT_FALSE(performed.empty()) << "the first of the burst waits";
   loop->advance(10.0);
   EXPECT_EQ(performed, GetParam().performed);
   EXPECT_TRUE(pacing.idle());
@@ -48,12 +49,17 @@ TEST_P(CommandPacingTest, aBurstReachesThePlayerMerged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bursts, CommandPacingTest,
-    ::testing::Values(Burst{"OnePress", "t", {"togglePlay:"}}, Burst{"EvenPresses", "tttt", {}},
-                      Burst{"OddPresses", "ttttttt", {"togglePlay:"}},
-                      Burst{"SkipsAddUp", "nnp", {"goRight:"}},
-                      Burst{"SkipsAreBounded", std::string(100, 'p'),
-                            std::vector<std::string>(CommandPacing::maxWaitingSkips, "goLeft:")},
-                      Burst{"ToggleFirst", "nnt", {"togglePlay:", "goRight:", "goRight:"}}),
+    ::testing::Values(
+        Burst{"OnePress", "t", {"togglePlay:"}},
+        // The first at once; of the three after it, two cancel out.
+        Burst{"EvenPresses", "tttt", {"togglePlay:", "togglePlay:"}},
+        Burst{"OddPresses", "ttttttt", {"togglePlay:"}},
+        Burst{"SkipsAddUp", "nnpn", {"goRight:", "goRight:"}},
+        Burst{"SkipsCancelOut", "nnp", {"goRight:"}},
+        Burst{"SkipsAreBounded", std::string(100, 'p'),
+              std::vector<std::string>(CommandPacing::maxWaitingSkips + 1, "goLeft:")},
+        // Each kind has its own pace: a skip right after a press is not held up by it.
+        Burst{"KindsApart", "tn", {"togglePlay:", "goRight:"}}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(CommandPacingTest, aFloodReachesThePlayerAFewTimesASecond) {
@@ -63,20 +69,25 @@ TEST_F(CommandPacingTest, aFloodReachesThePlayerAFewTimesASecond) {
     loop->advance(0.05);
   }
   loop->advance(10.0);
-  const double most = 6.0 / CommandPacing::defaultSpacing + 1 + 2 * CommandPacing::maxWaitingSkips;
+  // Each kind at most once per spacing, and the skips still waiting at the end.
+  const double most =
+      2 * (6.0 / CommandPacing::defaultSpacing + 1) + CommandPacing::maxWaitingSkips;
   EXPECT_LE(static_cast<double>(performed.size()), most);
   EXPECT_GE(performed.size(), 12u) << "commands dropped rather than paced";
 }
 
-TEST_F(CommandPacingTest, aLonePressAfterAPauseIsPerformedAtOnce) {
-  press("t");
-  loop->runPending();
-  loop->advance(0.0);
-  loop->advance(5.0);
-  performed.clear();
+TEST_F(CommandPacingTest, aPressSoonAfterAnotherWaitsItsTurn) {
   press("n");
-  loop->advance(0.0);
-  EXPECT_EQ(performed, std::vector<std::string>{"goRight:"});
+  loop->advance(0.1);
+  press("n");
+  EXPECT_EQ(performed.size(), 1u);
+  loop->advance(0.1);
+  EXPECT_EQ(performed.size(), 1u) << "a second skip within 250 ms";
+  loop->advance(0.1);
+  EXPECT_EQ(performed.size(), 2u);
+  loop->advance(5.0);
+  press("n");
+  EXPECT_EQ(performed.size(), 3u) << "a lone press after a pause is performed at once";
 }
 
 }  // namespace
