@@ -833,6 +833,46 @@ def scenario_osascript_leftovers(desktop):
         check(False, "an executable text file as PROGRAM kept melobar running")
 
 
+def scenario_data_artwork_address(desktop):
+    """An 8 MB data: artwork address with the panel open: not loaded (the placeholder shows,
+    one line says why), and SIGTERM ends the program within 2 s; prints the CPU in 5 s."""
+    import dbus
+    start_fake_player(desktop, {
+        "mpris:trackid": dbus.ObjectPath("/t/1"),
+        "xesam:artist": dbus.Array(["Nora Vale"], signature="s"),
+        "xesam:title": dbus.String("Harbour Lights"),
+        "mpris:artUrl": dbus.String("data:image/png;base64," + "A" * (8 * 1024 * 1024)),
+        "mpris:length": dbus.Int64(200 * 1000 * 1000)})
+    program = desktop.start_program("--player", "fake")
+    errors = desktop.programs[-1][1]
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    time.sleep(1.0)
+    before = cpu_seconds(program.pid)
+    time.sleep(5.0)
+    print("data: artwork address: %.2f s of CPU in 5 s with the panel open"
+          % (cpu_seconds(program.pid) - before), file=sys.stderr)
+    errors.seek(0)
+    lines = [line for line in errors.read().splitlines() if "artwork address" in line]
+    check(len(lines) == 1 and "over 1 MiB" in lines[0], "the lines about the address: %r" % lines)
+    # The placeholder: the artwork area is not empty (an emptied view shows the background).
+    shot = desktop.shot("data-artwork")
+    check(stat(shot, inside(panel, ARTWORK), "standard_deviation") > 0.02,
+          "no placeholder in the artwork view")
+    started = time.monotonic()
+    program.terminate()
+    try:
+        program.wait(2.0)
+    except subprocess.TimeoutExpired:
+        pass
+    print("data: artwork address: ended %.2f s after SIGTERM" % (time.monotonic() - started),
+          file=sys.stderr)
+    check(program.poll() is not None, "still running 2 s after SIGTERM")
+
+
 def scenario_command_flood(desktop):
     """20 PlayPause calls a second for 6 s from one connection against a player that answers in
     90 ms: meanwhile --toggle-panel returns within 1.5 s, every call is answered, and SIGTERM
@@ -857,11 +897,11 @@ def scenario_command_flood(desktop):
     started = time.monotonic()
     toggled = subprocess.run([MELOBAR, "--toggle-panel"], env=desktop.env, timeout=30)
     took = time.monotonic() - started
-    print("--toggle-panel during the flood: %.2f s" % took, flush=True)
+    print("--toggle-panel during the flood: %.2f s" % took, file=sys.stderr, flush=True)
     check(toggled.returncode == 0 and took < 1.5,
           "--toggle-panel during the flood: status %s after %.2f s" % (toggled.returncode, took))
     outcome = json.loads(flood.stdout.readline())
-    print("flood: %r" % outcome, flush=True)
+    print("flood: %r" % outcome, file=sys.stderr, flush=True)
     check(outcome["answered"] == outcome["sent"], "calls left unanswered: %r" % outcome)
     started = time.monotonic()
     program.terminate()
@@ -870,11 +910,12 @@ def scenario_command_flood(desktop):
     except subprocess.TimeoutExpired:
         pass
     took = time.monotonic() - started
-    print("SIGTERM to exit after the flood: %.2f s" % took, flush=True)
+    print("SIGTERM to exit after the flood: %.2f s" % took, file=sys.stderr, flush=True)
     check(took < 2, "SIGTERM after the flood took %.2f s" % took)
 
 
 SCENARIOS = {
+    "data_artwork_address": scenario_data_artwork_address,
     "command_flood": scenario_command_flood,
     "osascript_leftovers": scenario_osascript_leftovers,
     "display_goes_away": scenario_display_goes_away,
