@@ -29,6 +29,7 @@
 #include "shell/ProgramResources.h"
 #include "shell/RemoteCommands.h"
 #include "shell/TerminationSignals.h"
+#include "shell/ToolkitInput.h"
 
 #ifdef MELOBARMPRIS_AVAILABLE
 #include "platform/MprisPlayer.h"
@@ -173,6 +174,10 @@ int main(int argc, char** argv) {
   AppDelegate* shownBy = nullptr;
   std::unique_ptr<platform::ui::UiBackend> backend;
   if (!line.headless && displayAvailable(line)) {
+    if (const auto problem = toolkitInputProblem(line, processToolkitEnvironment())) {
+      std::cerr << *problem << '\n';
+      return badArguments;
+    }
     backend = makeDesktopBackend(argc, argv);
   }
   if (backend) {

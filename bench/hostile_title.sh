@@ -3,7 +3,9 @@
 # how long SIGTERM takes to end it, against the tests' fake MPRIS player on a private bus and
 # a virtual display (the desktop end-to-end scenario hostile_title, which prints both), and
 # the peak resident size with an 8192 x 8192 PNG as artwork (scenario huge_artwork). Exit
-# status 1 when the CPU is over 2.5 s or the peak over 200 MiB.
+# status 1 when the CPU is over 2.5 s or the peak over 200 MiB. Also printed: an 8 MB data:
+# artwork address (data_artwork_address), and 20 PlayPause calls a second for 6 s against a
+# player that answers in 90 ms (command_flood: the replies, --toggle-panel meanwhile, SIGTERM).
 # Usage: bench/hostile_title.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
@@ -31,4 +33,6 @@ if [[ -z $peak ]] || awk -v p="$peak" 'BEGIN {exit !(p > 200)}'; then
 else
   echo "8192 x 8192 artwork: peak <= 200 MiB: yes"
 fi
+scenario data_artwork_address "data: artwork"
+scenario command_flood "(flood|--toggle-panel|SIGTERM)"
 exit $status

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,10 @@ struct ArtworkDownload {
   // Shown instead of a picture too large to decode.
   std::shared_ptr<platform::Image> tooLargeImage;
 };
+
+// An artwork address longer than this (a picture inlined as a data: address, mostly) is not
+// loaded: the placeholder shows instead, and one line on standard error says why.
+inline constexpr std::size_t maxArtworkAddressBytes = 1u << 20;
 
 // Loads an image view's picture from an address: returns at once; the transfer's worker
 // decodes the bytes, scaled down to what the view shows (twice its size in points, for dense

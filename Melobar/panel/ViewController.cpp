@@ -1,6 +1,7 @@
 #include "panel/ViewController.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Audrix/Audrix.h"
 #include "panel/ArtworkLoader.h"
@@ -75,13 +76,21 @@ void ViewController::postUpdateNotification() {
 void ViewController::updateInfo() {
   const std::shared_ptr<Track> track = Audrix::currentTrack();
 
-  if (const std::optional<std::string> address = track->artworkUrl();
+  if (std::optional<std::string> address = track->artworkUrl();
       address && *address != lastArtworkUrl) {
     // Downloads still in flight for an earlier address are not wanted any more.
-    *wantedArtworkUrl = *address;
-    // An address that is no URL is remembered all the same, so it is not tried on every tick;
-    // the picture stays as it is.
-    if (const std::optional<Url> url = Url::fromString(*address); url && artworkImageView) {
+    *wantedArtworkUrl = address->size() > maxArtworkAddressBytes ? std::string() : *address;
+    if (address->size() > maxArtworkAddressBytes) {
+      // Remembered like any other, so the line comes once per address.
+      std::fprintf(stderr,
+                   "melobar: the artwork address is %zu bytes long, over 1 MiB: not loaded\n",
+                   address->size());
+      if (artworkImageView != nullptr) {
+        artworkImageView->setImage(defaultImage);
+      }
+    } else if (const std::optional<Url> url = Url::fromString(*address); url && artworkImageView) {
+      // An address that is no URL is remembered all the same, so it is not tried on every
+      // tick; the picture stays as it is.
       ArtworkDownload download;
       download.stillWanted = [wanted = wantedArtworkUrl, address = *address] {
         return *wanted == address;
@@ -91,7 +100,7 @@ void ViewController::updateInfo() {
           std::static_pointer_cast<platform::ui::ImageView>(artworkImageView->shared_from_this()),
           *url, std::move(download));
     }
-    lastArtworkUrl = *address;
+    lastArtworkUrl = std::move(*address);
   }
 
   if (!track->artworkUrl()) {

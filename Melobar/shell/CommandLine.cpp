@@ -33,6 +33,20 @@ std::optional<CommandLine::Format> formatNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// What the user typed, cut to a length a message line can hold.
+std::string echoed(std::string_view argument) {
+  constexpr std::size_t maxBytes = 200;
+  if (argument.size() <= maxBytes) {
+    return std::string(argument);
+  }
+  std::size_t cut = maxBytes;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(argument[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return std::string(argument.substr(0, cut)) + "...";
+}
+
 }  // namespace
 
 CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments) {
@@ -128,9 +142,9 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
     } else if (argument == "--version") {
       line.version = true;
     } else if (argument.starts_with("-")) {
-      problem = "unknown option " + std::string(argument);
+      problem = "unknown option " + echoed(argument);
     } else {
-      problem = "unexpected argument " + std::string(argument);
+      problem = "unexpected argument " + echoed(argument);
     }
     if (problem) {
       return Result{std::nullopt, "melobar: " + *problem + " (see melobar --help)"};

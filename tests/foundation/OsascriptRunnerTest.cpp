@@ -1,9 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "Watchdog.h"
 #include "platform/OsascriptRunner.h"
@@ -193,7 +197,75 @@ INSTANTIATE_TEST_SUITE_P(
                                    "cannot run melobar-no-such-program: No such file or directory"},
                       RunnableCase{"AFileThatIsNoProgram", "/dev/null",
                                    "cannot run /dev/null: Permission denied"},
-                      RunnableCase{"AFolder", "/tmp", "cannot run /tmp: Permission denied"}),
+                      RunnableCase{"AFolder", "/tmp", "cannot run /tmp: Permission denied"},
+                      // Executable, but neither ELF nor a script with an interpreter line.
+                      RunnableCase{
+                          "AnExecutableTextFile", NOT_A_PROGRAM,
+                          std::string("cannot run ") + NOT_A_PROGRAM + ": Exec format error"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+bool running(pid_t pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (stat == nullptr) {
+    return false;
+  }
+  char state = 0;
+  const bool read = std::fscanf(stat, "%*d %*s %c", &state) == 1;
+  std::fclose(stat);
+  return read && state != 'Z';
+}
+
+// A program whose every query leaves a daemon in a session of its own: each is gone when its
+// query has answered, from whichever thread it ran.
+TEST(OsascriptRunner, WhatAQueryLeftRunningEndsWithIt) {
+  const std::string folder =
+      ::testing::TempDir() + "osascript-daemons-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string program = folder + "/daemonizing";
+  {
+    std::FILE* script = std::fopen(program.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fprintf(script,
+                 "#!/bin/sh\nsetsid -f sh -c 'echo $$ > \"$0\"; exec sleep 1000' \"%s/$$\" "
+                 "</dev/null >/dev/null 2>&1\nwhile [ ! -s \"%s/$$\" ]; do sleep 0.01; done\n"
+                 "echo answered\n",
+                 folder.c_str(), folder.c_str());
+    std::fclose(script);
+  }
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  Watchdog deadline(std::chrono::seconds(30), "the daemonizing queries");
+  OsascriptRunner runner(program, kPatient);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&runner] {
+      const ScriptOutcome outcome = runner.execute("get name of current track");
+      ASSERT_TRUE(outcome.descriptor);
+      EXPECT_EQ(outcome.descriptor->stringValue, "answered");
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  int daemons = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path() == program) {
+      continue;
+    }
+    std::FILE* file = std::fopen(entry.path().c_str(), "r");
+    int pid = 0;
+    if (file != nullptr && std::fscanf(file, "%d", &pid) == 1) {
+      ++daemons;
+      EXPECT_FALSE(running(pid)) << "daemon " << pid << " outlived its query";
+      if (running(pid)) {
+        ::kill(pid, SIGKILL);
+      }
+    }
+    if (file != nullptr) {
+      std::fclose(file);
+    }
+  }
+  EXPECT_EQ(daemons, 4) << "the daemons never started";
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace

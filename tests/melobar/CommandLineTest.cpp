@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadRow {
   const char* name;
   std::vector<std::string> arguments;
-  const char* error;
+  std::string error;
 };
 
 class BadCommandLineTest : public ::testing::TestWithParam<BadRow> {};
@@ -149,7 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
                {"--toggle-panel", "--demo"},
                "--toggle-panel goes alone, without other options"},
         BadRow{"ToolkitOptionWithoutValue", {"-style"}, "-style needs a value"},
-        BadRow{"UnknownSingleDash", {"-loud"}, "unknown option -loud"}),
+        BadRow{"UnknownSingleDash", {"-loud"}, "unknown option -loud"},
+        // Echoed cut to 200 bytes, not inside a UTF-8 sequence.
+        BadRow{"LongUnknownOptionCut",
+               {"--" + std::string(131072, 'x')},
+               "unknown option --" + std::string(198, 'x') + "..."},
+        BadRow{"LongArgumentCutBeforeSequence",
+               {std::string(199, 'a') + "\xc3\xa9tude"},
+               "unexpected argument " + std::string(199, 'a') + "..."}),
     [](const auto& row) { return row.param.name; });
 
 TEST(CommandLineTexts, VersionNamesBothVersions) {

@@ -1,6 +1,7 @@
 // The panel's refresh: texts and their colours, the slider, the play/pause glyph, the refresh
 // timer while shown, and the artwork addresses it downloads.
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include "NotificationRecorder.h"
 #include "PanelTest.h"
 #include "PngWriter.h"
+#include "panel/ArtworkLoader.h"
 #include "platform/ui/Color.h"
 
 using namespace std::chrono_literals;
@@ -167,6 +169,27 @@ TEST_F(ArtworkAddressTest, EachNewAddressIsDownloadedOnce) {
   open();
   EXPECT_EQ(server.requestCount("/b.png"), 1) << "reopening loads nothing again";
   EXPECT_EQ(controller->lastArtworkUrlForTesting(), server.url("/b.png"));
+}
+
+// An address over 1 MiB (a picture inlined as data:) is not loaded: the placeholder shows over
+// the earlier picture, and one line says why, however many refreshes see it.
+TEST_F(ArtworkAddressTest, AnAddressOverOneMiBShowsThePlaceholderWithOneLine) {
+  artworkAt(server.url("/a.png"));
+  open();
+  ASSERT_TRUE(pumpUntil([&] { return downloadsDone(); }));
+  ASSERT_NE(artwork().image(), controller->defaultImageForTesting());
+  ::testing::internal::CaptureStderr();
+  artworkAt("data:image/png;base64," + std::string(maxArtworkAddressBytes, 'A'));
+  refresh();
+  refresh();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(artwork().image(), controller->defaultImageForTesting());
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("over 1 MiB"), std::string::npos) << errors;
+  // Just under the bound: loaded (a data: address that is no picture empties the view).
+  artworkAt("data:," + std::string(maxArtworkAddressBytes - 6, 'A'));
+  refresh();
+  EXPECT_EQ(artwork().image(), nullptr);
 }
 
 // A picture that arrives after the panel has moved on to another address, or to none, is not

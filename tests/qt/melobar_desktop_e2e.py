@@ -702,7 +702,225 @@ def scenario_scale_two(desktop):
     check(stat(shot, bottom, "standard_deviation") > 0.03, "no buttons at the panel's bottom")
 
 
+def scenario_display_goes_away(desktop):
+    """The X server killed with mpv playing and the panel open: melobar ends with status 1 and
+    the one line, never by a signal."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    start_mpv(desktop)
+    errors = open(os.path.join(desktop.folder, "gone.err"), "w+")
+    program = desktop.start([MELOBAR], stdout=subprocess.DEVNULL, stderr=errors)
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    if not item or not open_panel(desktop, item):
+        return
+    desktop.xvfb.kill()
+    desktop.xvfb.wait(10)
+    try:
+        status = program.wait(10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        status = "hung"
+    errors.seek(0)
+    lines = [line for line in errors.read().splitlines() if "XDG_RUNTIME_DIR" not in line]
+    check(status == 1, "melobar ended with %s when the display went away" % status)
+    check(lines == ["melobar: the display went away"], "its standard error: %r" % lines[:5])
+
+
+# Qt's options and variables that Qt itself aborts or hangs on: each is turned away before Qt
+# starts, with status 2 and one line, within 3 s. (arguments, variables, words of the line)
+BAD_TOOLKIT_INPUT = [
+    (["-platform", "bogus"], {}, "unknown Qt platform bogus"),
+    ([], {"QT_QPA_PLATFORM": "bogus"}, "unknown Qt platform bogus"),
+    (["-platform=nonesuch;alsonot:x=1"], {"QT_QPA_PLATFORM": "offscreen"}, "unknown Qt platform"),
+    (["-display", ":97"], {}, "cannot reach the X display :97"),
+    ([], {"DISPLAY": "nohost.invalid:3"}, "cannot reach the X display"),
+    (["-stylesheet", "/dev/zero"], {}, "not a regular file"),
+    (["-stylesheet=FIFO"], {}, "not a regular file"),
+    (["-stylesheet", "BIG"], {}, "larger than 1 MiB"),
+    (["-stylesheet", "/nonexistent/sheet.qss"], {}, "cannot be read"),
+    ([], {"QT_SCALE_FACTOR": "0"}, "QT_SCALE_FACTOR"),
+    ([], {"QT_SCALE_FACTOR": "nan"}, "QT_SCALE_FACTOR"),
+    ([], {"QT_SCALE_FACTOR": "1e400"}, "QT_SCALE_FACTOR"),
+    ([], {"QT_SCALE_FACTOR": "9"}, "QT_SCALE_FACTOR"),
+    (["--" + "x" * 131000], {}, "unknown option --xxx"),
+]
+
+
+def scenario_bad_toolkit_input(desktop):
+    fifo = os.path.join(desktop.folder, "sheet.fifo")
+    os.mkfifo(fifo)
+    big = os.path.join(desktop.folder, "big.qss")
+    with open(big, "w") as sheet:
+        sheet.write("/* */\n" * (200 * 1024))
+    for arguments, variables, words in BAD_TOOLKIT_INPUT:
+        arguments = [fifo if a == "FIFO" else big if a == "BIG" else
+                     a.replace("FIFO", fifo) for a in arguments]
+        env = dict(desktop.env, **variables)
+        started = time.monotonic()
+        try:
+            result = subprocess.run([MELOBAR, "--demo", *arguments], env=env, capture_output=True,
+                                    text=True, timeout=3, errors="replace")
+        except subprocess.TimeoutExpired:
+            check(False, "melobar %s %r did not end within 3 s" % (arguments[:1], variables))
+            continue
+        lines = result.stderr.splitlines()
+        shown = "%s %r" % ([a[:40] for a in arguments], variables)
+        check(result.returncode == 2, "%s: status %s, not 2" % (shown, result.returncode))
+        check(len(lines) == 1 and words in lines[0] and len(lines[0]) < 400,
+              "%s: standard error %r" % (shown, [line[:300] for line in lines]))
+        check(time.monotonic() - started < 3, "%s: took over 3 s" % shown)
+    # Qt's own platform for tests still runs.
+    env = dict(desktop.env, QT_QPA_PLATFORM="xcb")
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    process = subprocess.Popen([MELOBAR, "--demo", "-platform", "offscreen"], env=env,
+                               stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    time.sleep(1.5)  # it must still run: nothing to wait for but its staying
+    check(process.poll() is None, "melobar -platform offscreen ended: %s" % process.poll())
+    process.terminate()
+    check(process.wait(10) == 0, "melobar -platform offscreen did not end cleanly")
+
+
+def daemons_running(tag):
+    """The pids of processes whose command line holds `tag`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                if tag.encode() in cmdline.read():
+                    found.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return found
+
+
+def scenario_osascript_leftovers(desktop):
+    """A PROGRAM whose every query starts a daemon in a session of its own: with the panel open
+    the daemons end with their queries, and none is running once melobar has ended. A PROGRAM
+    that is an executable file but no program ends melobar at start, with status 1."""
+    tag = "1%07ds" % os.getpid()  # how long the daemons sleep: unique to this run
+    program = os.path.join(desktop.folder, "daemonizing-osascript")
+    with open(program, "w") as script:
+        script.write("#!/bin/sh\nsetsid sleep %s </dev/null >/dev/null 2>&1 &\n"
+                     "echo 'Nora Vale'\n" % tag)
+    os.chmod(program, 0o755)
+    item = start_melobar(desktop, "--osascript=" + program)
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    most = 0
+    for _ in range(20):  # 3 s of panel ticks, each a dozen queries
+        most = max(most, len(daemons_running(tag)))
+        time.sleep(0.15)
+    check(most <= 4, "%d daemons of ended queries still running with the panel open" % most)
+    desktop.stop_programs()
+    left = wait_for(lambda: not daemons_running(tag), limit=2.0)
+    check(left, "daemons still running after melobar ended: %r" % daemons_running(tag))
+    for pid in daemons_running(tag):
+        os.kill(pid, signal.SIGKILL)
+
+    text_file = os.path.join(desktop.folder, "not-a-program")
+    with open(text_file, "w") as script:
+        script.write("tell application \"Music\" to play\n")
+    os.chmod(text_file, 0o755)
+    try:
+        result = subprocess.run([MELOBAR, "--headless", "--osascript=" + text_file], env=desktop.env,
+                                capture_output=True, text=True, timeout=3)
+        lines = [l for l in result.stderr.splitlines() if "XDG_RUNTIME_DIR" not in l]
+        check(result.returncode == 1 and len(lines) == 1 and "Exec format error" in lines[0],
+              "an executable text file as PROGRAM: status %s, %r" % (result.returncode, lines))
+    except subprocess.TimeoutExpired:
+        check(False, "an executable text file as PROGRAM kept melobar running")
+
+
+def scenario_data_artwork_address(desktop):
+    """An 8 MB data: artwork address with the panel open: not loaded (the placeholder shows,
+    one line says why), and SIGTERM ends the program within 2 s; prints the CPU in 5 s."""
+    import dbus
+    start_fake_player(desktop, {
+        "mpris:trackid": dbus.ObjectPath("/t/1"),
+        "xesam:artist": dbus.Array(["Nora Vale"], signature="s"),
+        "xesam:title": dbus.String("Harbour Lights"),
+        "mpris:artUrl": dbus.String("data:image/png;base64," + "A" * (8 * 1024 * 1024)),
+        "mpris:length": dbus.Int64(200 * 1000 * 1000)})
+    program = desktop.start_program("--player", "fake")
+    errors = desktop.programs[-1][1]
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    time.sleep(1.0)
+    before = cpu_seconds(program.pid)
+    time.sleep(5.0)
+    print("data: artwork address: %.2f s of CPU in 5 s with the panel open"
+          % (cpu_seconds(program.pid) - before), file=sys.stderr)
+    errors.seek(0)
+    lines = [line for line in errors.read().splitlines() if "artwork address" in line]
+    check(len(lines) == 1 and "over 1 MiB" in lines[0], "the lines about the address: %r" % lines)
+    # The placeholder: the artwork area is not empty (an emptied view shows the background).
+    shot = desktop.shot("data-artwork")
+    check(stat(shot, inside(panel, ARTWORK), "standard_deviation") > 0.02,
+          "no placeholder in the artwork view")
+    started = time.monotonic()
+    program.terminate()
+    try:
+        program.wait(2.0)
+    except subprocess.TimeoutExpired:
+        pass
+    print("data: artwork address: ended %.2f s after SIGTERM" % (time.monotonic() - started),
+          file=sys.stderr)
+    check(program.poll() is not None, "still running 2 s after SIGTERM")
+
+
+def scenario_command_flood(desktop):
+    """20 PlayPause calls a second for 6 s from one connection against a player that answers in
+    90 ms: meanwhile --toggle-panel returns within 1.5 s, every call is answered, and SIGTERM
+    afterwards ends melobar within 2 s."""
+    import dbus
+    connection = start_fake_player(desktop, {
+        "mpris:trackid": dbus.ObjectPath("/t/1"),
+        "xesam:artist": dbus.Array(["Nora Vale"], signature="s"),
+        "xesam:title": dbus.String("Harbour Lights"),
+        "mpris:length": dbus.Int64(200 * 1000 * 1000)})
+    program = desktop.start_program("--player", "fake")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
+    check(item is not None, "no status item window")
+    if not item:
+        return
+    dbus.Interface(connection.get_object("org.mpris.MediaPlayer2.fake", "/org/mpris/MediaPlayer2"),
+                   "org.melobar.FakePlayer").SetDelay(dbus.UInt32(90))
+    flood = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support",
+                                                            "command_flood.py"),
+                           "PlayPause", "20", "6"], stdout=subprocess.PIPE, text=True)
+    time.sleep(3)  # the flood under way
+    started = time.monotonic()
+    toggled = subprocess.run([MELOBAR, "--toggle-panel"], env=desktop.env, timeout=30)
+    took = time.monotonic() - started
+    print("--toggle-panel during the flood: %.2f s" % took, file=sys.stderr, flush=True)
+    check(toggled.returncode == 0 and took < 1.5,
+          "--toggle-panel during the flood: status %s after %.2f s" % (toggled.returncode, took))
+    outcome = json.loads(flood.stdout.readline())
+    print("flood: %r" % outcome, file=sys.stderr, flush=True)
+    check(outcome["answered"] == outcome["sent"], "calls left unanswered: %r" % outcome)
+    started = time.monotonic()
+    program.terminate()
+    try:
+        program.wait(10)
+    except subprocess.TimeoutExpired:
+        pass
+    took = time.monotonic() - started
+    print("SIGTERM to exit after the flood: %.2f s" % took, file=sys.stderr, flush=True)
+    check(took < 2, "SIGTERM after the flood took %.2f s" % took)
+
+
 SCENARIOS = {
+    "data_artwork_address": scenario_data_artwork_address,
+    "command_flood": scenario_command_flood,
+    "osascript_leftovers": scenario_osascript_leftovers,
+    "display_goes_away": scenario_display_goes_away,
+    "bad_toolkit_input": scenario_bad_toolkit_input,
     "scale_two": scenario_scale_two,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,

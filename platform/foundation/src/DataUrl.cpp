@@ -131,6 +131,12 @@ UrlResult decodeDataUrl(const std::string& url, std::size_t maxBytes) {
   }
   std::string_view header = std::string_view(url).substr(kPrefix.size(), comma - kPrefix.size());
   const std::string_view payload = std::string_view(url).substr(comma + 1);
+  // Like a download, read no further than the limit: an encoded byte takes at most three
+  // characters (a percent escape), so a longer payload decodes to more than the limit. Checked
+  // before any copy is made.
+  if (payload.size() / 3 > maxBytes) {
+    return UrlResult::failure(UrlError::Code::TooLarge, "data: address over the size limit");
+  }
 
   bool isBase64 = false;
   constexpr std::string_view kBase64 = ";base64";

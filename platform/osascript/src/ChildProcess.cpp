@@ -147,7 +147,7 @@ int millisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 ChildResult runChild(const std::vector<std::string>& argv, std::chrono::microseconds timeLimit,
-                     std::size_t outputCap) {
+                     std::size_t outputCap, const std::string& extraVariable) {
   ChildResult result;
   Pipe out;
   Pipe err;
@@ -170,11 +170,20 @@ ChildResult runChild(const std::vector<std::string>& argv, std::chrono::microsec
     pointers.push_back(argument.data());
   }
   pointers.push_back(nullptr);
+  std::string variable = extraVariable;
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.push_back(*entry);
+  }
+  if (!variable.empty()) {
+    environment.push_back(variable.data());
+  }
+  environment.push_back(nullptr);
 
   const auto deadline = Clock::now() + timeLimit;
   pid_t pid = 0;
   if (const int rc = posix_spawnp(&pid, pointers[0], &setup.actions, &setup.attributes,
-                                  pointers.data(), environ);
+                                  pointers.data(), environment.data());
       rc != 0) {
     result.detail = rc;
     return result;

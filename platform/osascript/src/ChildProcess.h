@@ -25,7 +25,8 @@ struct ChildResult {
 // Runs argv[0] (looked up in PATH) with argv, without a shell, standard input from /dev/null,
 // and collects standard output and standard error in full. The child gets no other open file
 // and runs in its own process group, which is killed when the time limit or the cap is hit.
+// `extraVariable` ("NAME=VALUE"), when not empty, is added to the environment it inherits.
 ChildResult runChild(const std::vector<std::string>& argv, std::chrono::microseconds timeLimit,
-                     std::size_t outputCap);
+                     std::size_t outputCap, const std::string& extraVariable = {});
 
 }  // namespace platform::detail

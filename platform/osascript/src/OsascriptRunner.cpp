@@ -1,5 +1,6 @@
 #include "platform/OsascriptRunner.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "ChildProcess.h"
+#include "QueryLeftovers.h"
 
 namespace platform {
 
@@ -53,7 +55,13 @@ ScriptOutcome failure(std::string message, std::int64_t number) {
 }  // namespace
 
 OsascriptRunner::OsascriptRunner(std::string program, CallBudget::Limits limits)
-    : program_(std::move(program)), budget_(limits) {}
+    : program_(std::move(program)), budget_(limits) {
+  detail::becomeSubreaperOfQueries();
+}
+
+OsascriptRunner::~OsascriptRunner() {
+  detail::endLeftoversOf({});
+}
 
 ScriptOutcome OsascriptRunner::execute(const std::string& source) {
   CallBudget::Duration timeLimit;
@@ -88,7 +96,7 @@ std::optional<std::string> OsascriptRunner::whyNotRunnable() const {
     if (!S_ISREG(status.st_mode) || ::access(path.c_str(), X_OK) != 0) {
       return EACCES;
     }
-    return 0;
+    return notAProgram(path);
   };
   int error = ENOENT;
   if (program_.find('/') != std::string::npos) {
@@ -105,8 +113,8 @@ std::optional<std::string> OsascriptRunner::whyNotRunnable() const {
       if (found == 0) {
         return std::nullopt;
       }
-      if (found == EACCES) {
-        error = EACCES;
+      if (found == EACCES || found == ENOEXEC) {
+        error = found;
       }
       if (colon == std::string_view::npos) {
         break;
@@ -120,13 +128,31 @@ std::optional<std::string> OsascriptRunner::whyNotRunnable() const {
   return "cannot run " + program_ + ": " + errorText(error);
 }
 
+int OsascriptRunner::notAProgram(const std::string& path) {
+  // What the kernel runs: an ELF file or a script with an interpreter line. Anything else
+  // (a text file with the executable bit) fails every query with ENOEXEC.
+  char head[4] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return errno;
+  }
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  const bool elf =
+      got == 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+  const bool script = got >= 2 && head[0] == '#' && head[1] == '!';
+  return elf || script ? 0 : ENOEXEC;
+}
+
 ScriptOutcome OsascriptRunner::run(const std::string& source, CallBudget::Duration timeLimit,
                                    bool& timedOut) {
   // An argument ends at the first NUL: the program would run a different, shorter script.
   if (source.find('\0') != std::string::npos) {
     return failure("The script contains a NUL character.", kSyntaxError);
   }
-  auto child = detail::runChild({program_, "-e", source}, timeLimit, kOutputCap);
+  const std::string mark = detail::newQueryMark();
+  auto child = detail::runChild({program_, "-e", source}, timeLimit, kOutputCap, mark);
+  detail::endLeftoversOf(mark);
   using End = detail::ChildResult::End;
   switch (child.end) {
     case End::Exited:

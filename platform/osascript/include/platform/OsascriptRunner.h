@@ -22,10 +22,16 @@ namespace platform {
 // a program still running when its share is up is killed, and the refresh goes on. A script's
 // first time-out is reported; later ones give no result without a report until that script is
 // answered again. Calls may come from any thread; they share the one budget.
+//
+// What a query's program leaves running, even in a session of its own, is ended when the query
+// ends, and what is left of all queries when the runner goes or the process exits: the process
+// is the subreaper of the programs' descendants.
 class PLATFORM_API OsascriptRunner : public ScriptService {
  public:
   explicit OsascriptRunner(std::string program = "osascript",
                            CallBudget::Limits limits = CallBudget::refreshLimits());
+  // Ends what the queries left running (see QueryLeftovers).
+  ~OsascriptRunner() override;
 
   ScriptOutcome execute(const std::string& source) override;
 
@@ -37,6 +43,8 @@ class PLATFORM_API OsascriptRunner : public ScriptService {
 
  private:
   ScriptOutcome run(const std::string& source, CallBudget::Duration timeLimit, bool& timedOut);
+  // 0 when the kernel can run the file, else the errno a run would fail with.
+  static int notAProgram(const std::string& path);
 
   std::string program_;
   std::mutex mutex_;

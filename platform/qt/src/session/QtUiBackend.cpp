@@ -14,6 +14,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
+#include "session/DisplayLoss.h"
 #include "shared/ImageConversion.h"
 #include "status/FallbackStatusWindow.h"
 #include "status/StatusHostSwitch.h"
@@ -58,6 +59,7 @@ class PanelPeer final : public platform::ui::ViewPeer {
 QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
     : application_(std::make_unique<QApplication>(argc, argv)), options_(options) {
   // The program lives in the status bar; closing its panel is no reason to end it.
+  watchForLostDisplay();
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Melobar"));
   // The Wayland app id, after the desktop entry: compositors' rules match it.
@@ -89,16 +91,29 @@ QtUiBackend::~QtUiBackend() {
   commands_.reset();
   commandBus_.reset();
   bus_.reset();
+  stopWatchingForLostDisplay();
   application_.reset();
 }
+
+namespace {
+
+// QRect's width() and height() overflow int on a geometry scaled out of range (a scale factor of
+// 0 or NaN makes the far edge INT_MAX): taken from the edges in double instead.
+Rect rectOf(const QRect& rect) {
+  const double left = rect.left();
+  const double top = rect.top();
+  return platform::ui::makeRect(left, top, static_cast<double>(rect.right()) - left + 1.0,
+                                static_cast<double>(rect.bottom()) - top + 1.0);
+}
+
+}  // namespace
 
 Rect QtUiBackend::screenFrame() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) {
     return {};
   }
-  const QRect geometry = screen->geometry();
-  return platform::ui::makeRect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
+  return rectOf(screen->geometry());
 }
 
 double QtUiBackend::statusBarThickness() const {
@@ -128,8 +143,7 @@ std::vector<ScreenArea> QtUiBackend::screens() const {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect frame = screen->geometry();
     const QRect work = screen->availableGeometry();
-    areas.push_back({platform::ui::makeRect(frame.x(), frame.y(), frame.width(), frame.height()),
-                     platform::ui::makeRect(work.x(), work.y(), work.width(), work.height())});
+    areas.push_back({rectOf(frame), rectOf(work)});
   }
   return areas;
 }

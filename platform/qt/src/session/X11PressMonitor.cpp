@@ -1,5 +1,11 @@
 #include "session/X11PressMonitor.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "session/DisplayLoss.h"
+
 // Xlib defines macros (None, Bool, Status ...) that clash with Qt: include it after Qt.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -28,6 +34,26 @@ platform::ui::EventType eventTypeFor(int button) {
   }
 }
 
+// Xlib's default ends the process with exit() from inside the call that met the error, and the
+// exit handlers would then tear Qt down inside it.
+int onIoError(Display*) {
+#ifndef MELOBAR_HAVE_XIO_EXIT_HANDLER
+  // Without an exit handler to return through, returning here ends the process in Xlib: end
+  // it now, with nothing torn down.
+  constexpr char line[] = "melobar: the display went away\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+  std::quick_exit(EXIT_FAILURE);
+#endif
+  return 0;
+}
+
+#ifdef MELOBAR_HAVE_XIO_EXIT_HANDLER
+// Returning from it returns to the caller, with the display marked dead.
+void onIoErrorExit(Display*, void* lost) {
+  *static_cast<bool*>(lost) = true;
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<X11PressMonitor> X11PressMonitor::open(const char* displayName,
@@ -51,8 +77,13 @@ std::unique_ptr<X11PressMonitor> X11PressMonitor::open(const char* displayName,
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
   XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
   XFlush(display);
-  return std::unique_ptr<X11PressMonitor>(
+  auto monitor = std::unique_ptr<X11PressMonitor>(
       new X11PressMonitor(display, opcode, std::move(isOwnWindow), std::move(handler)));
+  XSetIOErrorHandler(onIoError);
+#ifdef MELOBAR_HAVE_XIO_EXIT_HANDLER
+  XSetIOErrorExitHandler(display, onIoErrorExit, &monitor->lost_);
+#endif
+  return monitor;
 }
 
 X11PressMonitor::X11PressMonitor(void* display, int opcode, IsOwnWindow isOwnWindow,
@@ -69,12 +100,14 @@ X11PressMonitor::X11PressMonitor(void* display, int opcode, IsOwnWindow isOwnWin
 
 X11PressMonitor::~X11PressMonitor() {
   notifier_.reset();
-  XCloseDisplay(asDisplay(display_));
+  if (!lost_) {
+    XCloseDisplay(asDisplay(display_));
+  }
 }
 
 void X11PressMonitor::readEvents() {
   Display* display = asDisplay(display_);
-  while (XPending(display) > 0) {
+  while (!lost_ && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     XGenericEventCookie* cookie = &event.xcookie;
@@ -90,6 +123,10 @@ void X11PressMonitor::readEvents() {
     if (button > 0 && !isWheel(button)) {
       pressed(button);
     }
+  }
+  if (lost_) {
+    notifier_->setEnabled(false);
+    displayWentAway();
   }
 }
 
@@ -114,8 +151,8 @@ void X11PressMonitor::pressed(int button) {
   bool first = true;
   int screenX = 0;
   int screenY = 0;
-  while (XQueryPointer(display, current, &rootReturn, &child, &rootX, &rootY, &winX, &winY,
-                       &buttons)) {
+  while (!lost_ && XQueryPointer(display, current, &rootReturn, &child, &rootX, &rootY, &winX,
+                                 &winY, &buttons)) {
     if (first) {
       screenX = rootX;
       screenY = rootY;

@@ -32,6 +32,7 @@ class X11PressMonitor {
   IsOwnWindow isOwnWindow_;
   Handler handler_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  bool lost_ = false;  // the connection broke: Xlib may no longer be called on it
 };
 
 }  // namespace platform::qt
