@@ -68,18 +68,17 @@ class EmptyArtistTest : public BusNamesProgramTest,
 TEST_P(EmptyArtistTest, ShowsTheIcon) {
   FakeMprisPlayer player("chromium.instance4242");
   play(player, {{"xesam:title", sdbus::Variant(std::string("01 Amber Road.flac"))},
-                {"xesam:artist", GetParam().asList
-                                     ? sdbus::Variant(std::vector<std::string>{""})
-                                     : sdbus::Variant(std::string())}});
+                {"xesam:artist", GetParam().asList ? sdbus::Variant(std::vector<std::string>{""})
+                                                   : sdbus::Variant(std::string())}});
   EXPECT_EQ(onceLine({}), kIconJson);
   EXPECT_EQ(onceLine({"--format=waybar"}),
             "{\"text\":\"\u266A\",\"tooltip\":\"\",\"class\":\"none\",\"alt\":\"none\"}");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Artists, EmptyArtistTest,
-    ::testing::Values(ArtistRow{"EmptyText", false}, ArtistRow{"ListOfEmptyText", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Artists, EmptyArtistTest,
+                         ::testing::Values(ArtistRow{"EmptyText", false},
+                                           ArtistRow{"ListOfEmptyText", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Chromium reports Stopped with empty Metadata for about 30 ms on every track change: the bar
 // goes from one track to the next without the icon between. A stop that lasts shows it.

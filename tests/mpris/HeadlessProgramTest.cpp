@@ -43,8 +43,8 @@ class HeadlessProgramTest : public MprisBusTest {
   std::optional<std::string> errorLineWithin(milliseconds within) {
     const auto deadline = Clock::now() + within;
     while (before(deadline)) {
-      auto line = program->readErrorLine(
-          std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+      auto line =
+          program->readErrorLine(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
       if (!line)
         break;
       if (line->rfind("error: ", 0) == 0)

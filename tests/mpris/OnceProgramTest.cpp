@@ -61,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                   R"("class":"playing","alt":"playing"})"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-class OnceTest : public MprisBusTest {};
+class OnceProgramTest : public MprisBusTest {};
 
-TEST_F(OnceTest, WithNoPlayerTheIconLine) {
+TEST_F(OnceProgramTest, WithNoPlayerTheIconLine) {
   const OnceRun run = runOnce({});
   EXPECT_EQ(run.line, kIconJson);
   EXPECT_EQ(run.status, 0);
@@ -71,7 +71,7 @@ TEST_F(OnceTest, WithNoPlayerTheIconLine) {
 
 // A player that takes its time still answers within the bound: shown. One that never answers
 // is given up after the bound: the icon, and the run still ends.
-TEST_F(OnceTest, ASlowPlayerIsWaitedForAndAHungOneGivenUp) {
+TEST_F(OnceProgramTest, ASlowPlayerIsWaitedForAndAHungOneGivenUp) {
   FakeMprisPlayer slow("slow");
   slow.setMetadata({{"xesam:title", sdbus::Variant(std::string("Late Song"))},
                     {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}});
@@ -89,7 +89,7 @@ TEST_F(OnceTest, ASlowPlayerIsWaitedForAndAHungOneGivenUp) {
 }
 
 // With several players, the one the bar follows: the playing one, whoever appeared first.
-TEST_F(OnceTest, ThePlayingOneOfSeveral) {
+TEST_F(OnceProgramTest, ThePlayingOneOfSeveral) {
   FakeMprisPlayer paused("first");
   paused.setMetadata({{"xesam:title", sdbus::Variant(std::string("Paused Song"))},
                       {"xesam:artist", sdbus::Variant(std::string("Bo"))}});
