@@ -93,9 +93,13 @@ TEST_F(BusNamesProgramTest, AMomentOfStoppedBetweenTracksIsNotShownAStopThatLast
   } while (line && *line == kIconJson);  // the launch's, before the player has answered
   ASSERT_EQ(line, trackJson("Ann", "First"));
 
+  // Quiet for longer than the post period, so that the gap's news would go out at once.
+  const auto quiet = [&] { EXPECT_EQ(lineWithin(milliseconds(500)), std::nullopt); };
+  quiet();
   player.changeTrack(track("Ann", "Second"), milliseconds(30));
   EXPECT_EQ(lineWithin(seconds(5)), trackJson("Ann", "Second")) << "the gap was shown";
 
+  quiet();
   player.changeTrack(track("Ann", "Third"), milliseconds(2000));
   EXPECT_EQ(lineWithin(seconds(5)), kIconJson) << "a lasting stop was not shown";
   EXPECT_EQ(lineWithin(seconds(5)), trackJson("Ann", "Third"));
