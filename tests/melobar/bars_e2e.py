@@ -8,16 +8,20 @@ Exit status 0 when the scenario holds, 1 with the reasons on standard error othe
 """
 import json
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "qt"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdotool, shots)
 
 from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
+from process_tree import below  # noqa: E402
 
 STANDIN = os.path.join(HERE, "standin-player.sh")
 PREFIX = 'if application "Audrix" is running then tell application "Audrix" to '
@@ -77,8 +81,10 @@ def scenario_instance_commands(desktop):
     check(len(errors.splitlines()) == 1 and "no Melobar is running" in errors,
           "with no instance, not one line saying so: %r" % errors)
 
-    headless = desktop.start([e2e.MELOBAR, "--headless", "--demo"], stdout=subprocess.DEVNULL)
-    time.sleep(0.5)
+    headless = desktop.start([e2e.MELOBAR, "--headless", "--demo"], stdout=subprocess.PIPE)
+    # Up and running once it prints its first line (it would have claimed a name by then).
+    ready, _, _ = select.select([headless.stdout], [], [], 10)
+    check(ready and headless.stdout.readline(), "the headless instance printed nothing in 10 s")
     status, _ = run(desktop, "--toggle-panel")
     check(status == 1, "a headless instance took the command (status %d)" % status)
     headless.terminate()
@@ -316,18 +322,22 @@ def scenario_waybar(desktop):
         keep(shot("waybar-markup-failed"))
     keep(marked and shutil.copy(marked, os.path.join(folder, "waybar-markup.png")))
 
+    # Only the processes under the Waybar this test started: another Waybar and its melobar
+    # may run on the machine.
     def children():
-        found = subprocess.run(["pgrep", "-f", "^melobar --headless --format=waybar"],
-                               capture_output=True, text=True).stdout.split()
-        return set(found)
+        return below(waybar.pid, lambda argv: os.path.basename(argv[0]) == "melobar"
+                     and argv[1:3] == ["--headless", "--format=waybar"])
 
     old = wait_for(children)
+    check(old, "Waybar started no melobar")
     # Under runuser, Waybar is the child of the runuser process.
-    target = str(waybar.pid)
+    target = waybar.pid
     if user:
-        target = subprocess.run(["pgrep", "-x", "-P", target, "waybar"], capture_output=True,
-                                text=True).stdout.split()[0]
-    subprocess.run(["kill", "-USR2", target], check=False)  # Waybar's reload
+        found = below(waybar.pid, lambda argv: os.path.basename(argv[0]) == "waybar")
+        if not check(len(found) == 1, "not one Waybar under runuser: %r" % found):
+            return
+        target = found.pop()
+    os.kill(target, signal.SIGUSR2)  # Waybar's reload
     check(wait_for(lambda: old and not (children() & old), limit=3.0),
           "the old melobar still runs 3 s after Waybar reloaded")
     check(wait_for(lambda: children() - old, limit=5.0), "Waybar started no new melobar")
@@ -341,7 +351,6 @@ SCENARIOS = {
 }
 
 if __name__ == "__main__":
-    import signal
     signal.alarm(100)  # a hard deadline for the whole scenario
     desktop = e2e.Desktop()
     try:
