@@ -25,6 +25,8 @@ packages=(
   polybar i3blocks waybar sway grim fonts-dejavu-core
   # XFCE's Generic Monitor, which runs the documented --once recipe (tests/docs)
   xfce4-genmon-plugin
+  # the jq line of docs/desktop-backend.md (tests/docs)
+  jq
   # real desktop panels and their window managers (tests/desktops)
   xfce4-panel xfconf xfwm4 lxqt-panel openbox mate-panel marco mate-settings-daemon-common
   mate-indicator-applet ayatana-indicator-application
