@@ -8,6 +8,7 @@ Exit status 0 when the scenario holds, 1 with the reasons on standard error othe
 """
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -25,6 +26,37 @@ from process_tree import below  # noqa: E402
 
 STANDIN = os.path.join(HERE, "standin-player.sh")
 PREFIX = 'if application "Audrix" is running then tell application "Audrix" to '
+BARS_MD = os.path.join(HERE, "..", "..", "docs", "bars.md")
+TRACK = "Nora Vale - Harbour Lights "
+
+
+def recipe(heading, language, index=0):
+    """A code block of docs/bars.md as the user copies it: the `index`th one in `language`
+    under the section `heading`."""
+    with open(BARS_MD, encoding="utf-8") as document:
+        section = document.read().split("\n## " + heading + "\n", 1)[1].split("\n## ", 1)[0]
+    blocks = re.findall(r"^```" + language + r"\n(.*?)^```", section, re.M | re.S)
+    return blocks[index]
+
+
+def start_mpv(desktop, titles=("Harbour Lights", "Harbour Lights (Extended Version)")):
+    """mpv (with mpv-mpris) on the desktop's session bus, playing tagged tones by Nora Vale."""
+    tracks = []
+    for number, title in enumerate(titles):
+        track = os.path.join(desktop.folder, "track-%d.ogg" % number)
+        subprocess.run(["sox", "-n", "--comment", "TITLE=" + title, "--add-comment",
+                        "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
+                       check=True, timeout=30)
+        tracks.append(track)
+    desktop.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", *tracks],
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: e2e.mpv_status(desktop) == "Playing"), "mpv doesn't play")
+
+
+def melobar_on_path(desktop):
+    """The recipes name melobar as it is once installed: the built one first on PATH."""
+    desktop.env["PATH"] = os.path.dirname(e2e.MELOBAR) + ":" + desktop.env.get("PATH", "")
 
 
 def run(desktop, *arguments):
@@ -132,9 +164,9 @@ def scenario_instance_commands(desktop):
     check(status == 1, "the name outlived the instance (status %d)" % status)
 
 
-POLYBAR_CONFIG = """
+POLYBAR_BAR = """
 [bar/melobar]
-width = 100%%
+width = 100%
 height = 28
 background = #000000
 foreground = #ffffff
@@ -142,19 +174,18 @@ font-0 = DejaVu Sans:size=12;3
 modules-left = melobar
 override-redirect = true
 
-[module/melobar]
-type = custom/script
-exec = %s --osascript=%s --format=text
-tail = true
 """
 
 
 def scenario_polybar(desktop):
-    """polybar's script module, tail = true, shows the track; a new track follows."""
-    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
+    """docs/bars.md's polybar module as written, against mpv on a private bus: the track
+    shows; the next track, a longer title, follows."""
+    private_bus(desktop)
+    melobar_on_path(desktop)
+    start_mpv(desktop)
     config = os.path.join(desktop.folder, "polybar.ini")
     with open(config, "w") as out:
-        out.write(POLYBAR_CONFIG % (e2e.MELOBAR, STANDIN))
+        out.write(POLYBAR_BAR + recipe("polybar", "ini"))
     desktop.start(["polybar", "--config=" + config, "melobar"], stdout=subprocess.DEVNULL,
                   stderr=subprocess.DEVNULL)
     text_area = (0, 0, 400, 28)
@@ -164,40 +195,28 @@ def scenario_polybar(desktop):
     if not check(first is not None, "polybar shows no text"):
         return
     before = ink(first)
-    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights (Extended Version)")
+    subprocess.run(["playerctl", "-p", "mpv", "next"], env=desktop.env, timeout=10, check=False)
     later = wait_for(lambda: (lambda s: s if ink(s) > before * 1.3 else None)(
         desktop.shot("polybar-next")), limit=12.0, step=0.5)
-    check(later is not None, "polybar did not follow the new, longer title")
+    check(later is not None, "polybar did not follow the next, longer title")
     keep(first)
     keep(later)
 
 
-# The recipe of docs/bars.md, with the stand-in player for the one MPRIS would find.
-I3BLOCKS_CONFIG = """
-[melobar]
-command=case $BLOCK_BUTTON in 1) melobar --toggle-panel ;; 2) melobar --play-pause ;; \
-4) melobar --previous ;; 5) melobar --next ;; esac; melobar --once --format=text --osascript=%s
-interval=5
-"""
-
-
 def scenario_i3blocks(desktop):
-    """i3blocks runs the block and shows the track; a click on the block opens the panel of
-    the desktop instance and a second closes it."""
+    """docs/bars.md's i3blocks blocks as written, against mpv on a private bus: the stream
+    shows the track; the block with clicks shows it too (melobar --once), a click on it opens
+    the panel of the desktop instance and a second closes it."""
     private_bus(desktop)
-    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
-    desktop.env["PATH"] = os.path.dirname(e2e.MELOBAR) + ":" + desktop.env.get("PATH", "")
-    desktop.start_program("--osascript=" + STANDIN)
-    check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
-    config = os.path.join(desktop.folder, "i3blocks.conf")
-    with open(config, "w") as out:
-        out.write(I3BLOCKS_CONFIG % STANDIN)
-    blocks = desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
-                           stdout=subprocess.PIPE, text=True, bufsize=1)
+    melobar_on_path(desktop)
+    start_mpv(desktop)
 
-    def block_text(limit):
+    def block_text(blocks, limit):
         deadline = time.monotonic() + limit
         while time.monotonic() < deadline:
+            ready, _, _ = select.select([blocks.stdout], [], [], deadline - time.monotonic())
+            if not ready:
+                break
             line = blocks.stdout.readline().strip().lstrip(",")
             if not line.startswith("[{"):
                 continue
@@ -206,13 +225,29 @@ def scenario_i3blocks(desktop):
                     return block["full_text"]
         return None
 
-    check(block_text(10) == "Nora Vale - Harbour Lights ", "i3blocks shows no track")
+    def start_blocks(name, text):
+        config = os.path.join(desktop.folder, name)
+        with open(config, "w") as out:
+            out.write(text)
+        return desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    stream = start_blocks("stream.conf", recipe("i3blocks", "ini", 0))
+    check(block_text(stream, 10) == TRACK, "the streaming block shows no track")
+    # i3blocks waits for its persistent block on SIGTERM; its melobar ends with its reader.
+    stream.kill()
+    stream.wait(10)
+
+    desktop.start_program()  # the desktop instance, following mpv
+    check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
+    blocks = start_blocks("clicks.conf", recipe("i3blocks", "ini", 1))
+    check(block_text(blocks, 10) == TRACK, "the block with clicks shows no track (--once)")
     blocks.stdin.write('[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
     blocks.stdin.flush()
     check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
           "a click on the block opened no panel")
     # i3blocks takes no click while the block's command still runs: wait for its output.
-    check(block_text(5) == "Nora Vale - Harbour Lights ", "the block showed no track again")
+    check(block_text(blocks, 5) == TRACK, "the block showed no track again")
     blocks.stdin.write(',{"name":"melobar","button":1,"x":5,"y":5}\n')
     blocks.stdin.flush()
     check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
