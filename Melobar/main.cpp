@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/DemoPlayer.h"
 #include "platform/OsascriptRunner.h"
 #include "platform/RunLoop.h"
+#include "platform/ScriptLog.h"
 #include "platform/ScriptService.h"
 #include "platform/UrlSession.h"
 #include "platform/bus/BusCommands.h"
@@ -201,6 +203,20 @@ int main(int argc, char** argv) {
     output.format = statusFormat(line.format);
     output.descriptor = STDOUT_FILENO;
     output.once = line.once;
+    // --once waits for the player found at start, then prints what it said.
+    output.whenReady = [&shownBy](std::function<void()> print) {
+      const auto service = platform::scriptService();
+      if (!service) {
+        print();
+        return;
+      }
+      service->whenStartupSettled([&shownBy, print = std::move(print)] {
+        if (shownBy != nullptr) {
+          shownBy->postUpdateNotification();
+        }
+        print();
+      });
+    };
     output.nowPlaying = [&shownBy]() -> std::optional<platform::headless::NowPlaying> {
       if (shownBy == nullptr) {
         return std::nullopt;
@@ -209,6 +225,8 @@ int main(int argc, char** argv) {
                                             shownBy->shownState() == PlayerState::playing};
     };
     backend = std::make_unique<platform::headless::HeadlessBackend>(std::move(output));
+    // Standard output carries status lines only: a bar parses it.
+    platform::setScriptLogStream(platform::ScriptLogStream::StandardError);
   }
   platform::ui::installUiBackend(std::move(backend));
 

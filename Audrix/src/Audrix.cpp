@@ -1,8 +1,8 @@
 #include "Audrix/Audrix.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "platform/ScriptLog.h"
 #include "platform/ScriptService.h"
 
 namespace {
@@ -11,11 +11,9 @@ namespace {
 constexpr std::string_view kScriptPrefix =
     "if application \"Audrix\" is running then tell application \"Audrix\" to ";
 
-// One fwrite of the whole line, flushed at once, so that lines from several threads never mix.
+// Standard output unless the program chose otherwise (its status lines have it).
 void writeErrorLine(const platform::ErrorInfo& error) {
-  const std::string line = "error: " + error.description() + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  platform::writeScriptLogLine("error: " + error.description() + "\n");
 }
 
 }  // namespace

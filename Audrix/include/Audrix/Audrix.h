@@ -24,7 +24,8 @@ class AUDRIX_API Audrix : public platform::Object {
 
   // Runs `command` addressed to the player, guarded so that nothing happens while it is not
   // running. The answer's text form, or none: player not running, script not made or failed
-  // (then one "error: ..." line goes to standard output), or a result without text.
+  // (then one "error: ..." line goes to standard output, or where platform::setScriptLogStream
+  // sends it), or a result without text.
   static std::optional<std::string> executeAppleScriptWithString(const std::string& command);
 
   // Reading asks the player; only "kPSP" reads as playing, everything else as paused.

@@ -75,6 +75,12 @@ PlayerBackend::~PlayerBackend() = default;
 
 void PlayerBackend::setChangeHandler(std::function<void()> /*handler*/) {}
 
+void PlayerBackend::whenStartupSettled(std::function<void()> settled) {
+  if (settled) {
+    settled();
+  }
+}
+
 PlayerScriptFrontEnd::PlayerScriptFrontEnd(std::string applicationName,
                                            std::shared_ptr<PlayerBackend> backend)
     : applicationName_(std::move(applicationName)), backend_(std::move(backend)) {}
@@ -151,6 +157,14 @@ ScriptOutcome PlayerScriptFrontEnd::execute(const std::string& source) {
 void PlayerScriptFrontEnd::setChangeHandler(std::function<void()> handler) {
   if (backend_) {
     backend_->setChangeHandler(std::move(handler));
+  }
+}
+
+void PlayerScriptFrontEnd::whenStartupSettled(std::function<void()> settled) {
+  if (backend_) {
+    backend_->whenStartupSettled(std::move(settled));
+  } else if (settled) {
+    settled();
   }
 }
 

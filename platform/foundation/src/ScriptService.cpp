@@ -93,6 +93,12 @@ ScriptService::~ScriptService() = default;
 
 void ScriptService::setChangeHandler(std::function<void()> /*handler*/) {}
 
+void ScriptService::whenStartupSettled(std::function<void()> settled) {
+  if (settled) {
+    settled();
+  }
+}
+
 void setScriptService(std::shared_ptr<ScriptService> service) {
   std::shared_ptr<ScriptService> previous;
   {

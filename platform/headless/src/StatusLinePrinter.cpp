@@ -103,6 +103,14 @@ void StatusLinePrinter::print(const std::string& line) {
   }
 }
 
+void StatusLinePrinter::whenReady(std::function<void()> print) const {
+  if (output_.whenReady) {
+    output_.whenReady(std::move(print));
+  } else {
+    print();
+  }
+}
+
 std::optional<NowPlaying> StatusLinePrinter::nowPlaying() const {
   if (!output_.nowPlaying) {
     return std::nullopt;
@@ -119,8 +127,14 @@ StatusButtonPrinterPeer::StatusButtonPrinterPeer(ui::View& button,
   if (printer.lock()->once()) {
     // Made before the launch; the first turn of the loop comes after it.
     RunLoop::main().post([state = state_] {
-      state->flush(true);
-      ui::Application::shared().terminate(nullptr);
+      auto out = state->printer.lock();
+      if (!out) {
+        return;
+      }
+      out->whenReady([state] {
+        state->flush(true);
+        ui::Application::shared().terminate(nullptr);
+      });
     });
   }
 }
@@ -170,8 +184,8 @@ void StatusButtonPrinterPeer::viewChanged(ui::View& view, ui::ViewChange change)
 void StatusButtonPrinterPeer::State::flush(bool always) {
   pending = false;
   auto out = printer.lock();
-  if (!out) {
-    return;
+  if (!out || (out->once() && !always)) {
+    return;  // a --once run prints its one line, when it is ready, and nothing before
   }
   StatusLine now = latest;
   if (now.title) {

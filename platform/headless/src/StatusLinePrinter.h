@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ class StatusLinePrinter {
   void print(const std::string& line);
   StatusFormat format() const { return output_.format; }
   bool once() const { return output_.once; }
+  // Calls `print` when the once line may go out: see StatusOutput::whenReady.
+  void whenReady(std::function<void()> print) const;
   // What the item's text stands for now, if the program says.
   std::optional<NowPlaying> nowPlaying() const;
 

@@ -56,8 +56,12 @@ struct CommandNews {
 struct BusNews {
   bool connected = false;
 };
+// The start-up scan is over: every player on the bus then has been told as OwnerNews before
+// this, or the bus could not be reached. Once a run.
+struct StartupNews {};
 
-using News = std::variant<OwnerNews, PropertiesNews, SeekedNews, AnswerNews, CommandNews, BusNews>;
+using News = std::variant<OwnerNews, PropertiesNews, SeekedNews, AnswerNews, CommandNews, BusNews,
+                          StartupNews>;
 
 class NewsQueue {
  public:

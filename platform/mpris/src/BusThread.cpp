@@ -232,8 +232,14 @@ bool BusThread::connect() {
     busProxy_.reset();
     matches_.clear();
     connection_.reset();
+    startupScanEnded();  // no players to wait for
     return false;
   }
+}
+
+void BusThread::startupScanEnded() {
+  if (!std::exchange(startupTold_, true))
+    publish(StartupNews{});
 }
 
 void BusThread::disconnect(const std::string& reason) {
@@ -256,6 +262,7 @@ void BusThread::disconnect(const std::string& reason) {
   }
   outstanding_.clear();
   publish(BusNews{false});
+  startupScanEnded();  // should the bus go during the scan
 }
 
 void BusThread::scan() {
@@ -263,6 +270,8 @@ void BusThread::scan() {
   busProxy_->callMethod(
       busProxy_->createMethodCall(kBusInterface, "ListNames"),
       [this](sdbus::MethodReply& reply, const sdbus::Error* error) {
+        // The start-up scan ends with the last name's owner, or with no names to ask about.
+        auto unasked = std::make_shared<std::size_t>(0);
         guarded("ListNames reply", reported_["ListNames reply"], [&] {
           if (error || !busProxy_)
             return;
@@ -275,7 +284,7 @@ void BusThread::scan() {
             ask << name;
             busProxy_->callMethod(
                 ask,
-                [this, name](sdbus::MethodReply& answer, const sdbus::Error* failed) {
+                [this, name, unasked](sdbus::MethodReply& answer, const sdbus::Error* failed) {
                   guarded("GetNameOwner reply", reported_["GetNameOwner reply"], [&] {
                     if (failed)
                       return;  // gone since the list was made
@@ -283,10 +292,15 @@ void BusThread::scan() {
                     answer >> owner;
                     publish(OwnerNews{name, owner});
                   });
+                  if (--*unasked == 0)
+                    startupScanEnded();
                 },
                 microsecondsOf(settings_.busTimeout));
+            ++*unasked;  // its reply comes on this thread, later
           }
         });
+        if (*unasked == 0)
+          startupScanEnded();
       },
       microsecondsOf(settings_.busTimeout));
 }

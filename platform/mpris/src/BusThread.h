@@ -80,6 +80,7 @@ class BusThread {
   bool connect();
   void disconnect(const std::string& reason);
   void scan();
+  void startupScanEnded();
   void serveRequests();
   void sendDueProbes();
   void sendGetAll(const std::string& owner, std::vector<std::uint64_t> tokens);
@@ -116,6 +117,7 @@ class BusThread {
   std::map<std::string, bool> reported_;  // kinds of unreadable message already reported
   bool everConnected_ = false;
   bool lossReported_ = false;
+  bool startupTold_ = false;
 
   std::thread thread_;
 };

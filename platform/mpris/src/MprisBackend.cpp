@@ -19,6 +19,8 @@ BackendSettings BackendSettings::standard() {
   // At most five posts a second: a storm of changes costs five refreshes a second, and the
   // latest state shows within 0.2 s of its end.
   settings.postPeriod = 0.2;
+  // A healthy player answers in a millisecond; one still starting up gets a second.
+  settings.startupBound = milliseconds(1000);
   settings.bus = {settings.silence, milliseconds(1000), milliseconds(250), milliseconds(4000)};
   return settings;
 }
@@ -48,7 +50,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
         backoff(settings.probing),
         throttle(settings.postPeriod),
         now(settings.now),
-        probeInterval(settings.probing.interval) {}
+        probeInterval(settings.probing.interval),
+        startupBound(settings.startupBound) {}
 
   PlayerDirectory directory;
   FailureLog failures;
@@ -65,6 +68,13 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   std::uint64_t awaited = 0;
   bool awaitedDone = false;
   std::optional<Failure> awaitedFailure;
+  // The start: the scan is over once StartupNews came; settled once its players were heard.
+  std::chrono::milliseconds startupBound;
+  bool scanEnded = false;
+  bool settled = false;
+  std::vector<std::function<void()>> settledHandlers;
+  std::shared_ptr<Timer> settleTimer;
+  std::shared_ptr<Timer> gapTimer;
 
   void drain() {
     if (!bus)
@@ -72,6 +82,17 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
     for (News& news : bus->news().take()) {
       std::visit([this](auto& item) { apply(item); }, news);
     }
+    if (scanEnded && !settled && directory.allHeardFrom())
+      settle();
+  }
+
+  void settle() {
+    if (std::exchange(settled, true))
+      return;
+    if (settleTimer)
+      settleTimer->invalidate();
+    for (auto& handler : std::exchange(settledHandlers, {}))
+      dispatchAsyncMain(std::move(handler));
   }
 
   // Waits for the answer to `token` until `deadline`, then takes in all news so far.
@@ -116,6 +137,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   }
 
   void apply(const OwnerNews& news) {
+    const PlayerEntry* before = directory.find(news.busName);
+    const bool wasCandidate = before && before->answering;
     if (!directory.ownerChanged(news.busName, news.newOwner))
       return;
     // A new player, or none: nothing of the old one's record carries over.
@@ -123,18 +146,65 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
     backoff.forget(news.busName);
     if (!news.newOwner.empty())
       bus->probe(news.newOwner, std::chrono::milliseconds(0), probeInterval);
-    announceChange();
+    // A new player counts once it answers, and is announced then: a post now would show
+    // nothing new, and hold back the one that shows its track.
+    if (wasCandidate)
+      announceChange();
+  }
+
+  void apply(const StartupNews&) {
+    scanEnded = true;
+    if (settled)
+      return;
+    settleTimer = Timer::scheduledTimer(
+        std::chrono::duration<double>(startupBound).count(),
+        [weak = weak_from_this()] {
+          if (auto self = weak.lock())
+            self->settle();
+        },
+        false);
   }
 
   void apply(const PropertiesNews& news) {
     bool concerned = news.stale || news.update.metadata.has_value();
-    for (PlayerEntry* entry : directory.byOwner(news.sender))
+    std::optional<Clock::time_point> gapEnds;
+    bool candidate = false;
+    for (PlayerEntry* entry : directory.byOwner(news.sender)) {
       entry->cache.apply(news.update, news.at);
+      candidate = candidate || entry->answering;
+      if (const auto until = entry->cache.gapHeldUntil(); until && *until > news.at)
+        gapEnds = until;
+    }
     if (news.update.playbackStatus)
       concerned = directory.playbackChanged(news.sender, playbackOf(*news.update.playbackStatus)) ||
                   concerned;
-    if (concerned && !directory.byOwner(news.sender).empty())
-      announceChange();
+    // One that has not answered yet is announced when it does.
+    if (!concerned || !candidate)
+      return;
+    if (gapEnds) {
+      // A gap between tracks is shown only if it lasts.
+      showGapAt(*gapEnds, news.sender);
+      return;
+    }
+    announceChange();
+  }
+
+  // Announces the gap that `owner` reported, once it has been held long enough, unless the
+  // player has reported a track again by then.
+  void showGapAt(Clock::time_point when, const std::string& owner) {
+    const double delay = std::chrono::duration<double>(when - now()).count();
+    gapTimer = Timer::scheduledTimer(
+        std::max(delay, 0.0),
+        [weak = weak_from_this(), owner] {
+          auto self = weak.lock();
+          if (!self)
+            return;
+          const auto entries = self->directory.byOwner(owner);
+          if (std::any_of(entries.begin(), entries.end(),
+                          [](const PlayerEntry* entry) { return entry->cache.inGap(); }))
+            self->announceChange();
+        },
+        false);
   }
 
   void apply(const SeekedNews& news) {
@@ -266,6 +336,17 @@ void MprisBackend::setChangeHandler(std::function<void()> handler) {
   main_->changeHandler = std::move(handler);
 }
 
+void MprisBackend::whenStartupSettled(std::function<void()> settled) {
+  if (!settled)
+    return;
+  main_->drain();
+  if (main_->settled) {
+    settled();
+  } else {
+    main_->settledHandlers.push_back(std::move(settled));
+  }
+}
+
 ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest& request) {
   bool startsRefresh = false;
   const auto timeout = budget_.nextTimeout(&startsRefresh);
@@ -285,7 +366,7 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
   const PlayerEntry* player = main_->directory.chosen();
   if (!player)
     return ScriptOutcome::noText();
-  const PlayerCache& cache = player->cache;
+  const PlayerCache& cache = player->cache.shownAt(settings_.now());
   const TrackInfo& track = cache.track();
   switch (request.command) {
     case PlayerCommand::GetPlayerState:

@@ -29,6 +29,9 @@ struct BackendSettings {
   RelapseBackoff::Limits probing;
   // At most one update post per this many seconds of the run loop's clock.
   double postPeriod;
+  // How long after the start-up scan the players it found may take to answer before the
+  // backend's start-up counts as settled without them.
+  std::chrono::milliseconds startupBound;
   BusThread::Settings bus;
   std::function<Clock::time_point()> now = Clock::now;
 
@@ -46,6 +49,9 @@ class MprisBackend final : public PlayerBackend {
   bool isRunning() override;
   ScriptOutcome perform(const PlayerRequest& request) override;
   void setChangeHandler(std::function<void()> handler) override;
+  // Settled once the start-up scan is over and every player it found has answered (or failed),
+  // or `startupBound` after the scan: the player chosen then is the one the first refresh reads.
+  void whenStartupSettled(std::function<void()> settled) override;
 
   // The bus name the bridge talks to now; none when no player is there (or answering).
   std::optional<std::string> chosenPlayer();

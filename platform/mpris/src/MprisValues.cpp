@@ -25,18 +25,25 @@ std::optional<std::string> textOf(const sdbus::Variant& value) {
 
 std::optional<std::string> artistOf(const sdbus::Variant& value) {
   const std::string type = value.peekValueType();
-  if (type == "s")
-    return value.get<std::string>();
-  if (type != "as")
+  std::vector<std::string> names;
+  if (type == "s") {
+    names.push_back(value.get<std::string>());
+  } else if (type == "as") {
+    names = value.get<std::vector<std::string>>();
+  } else {
     return std::nullopt;
+  }
+  // Players without an artist send "" or [""] (Chromium for a bare file): no name, no artist.
   std::string joined;
-  bool first = true;
-  for (const std::string& name : value.get<std::vector<std::string>>()) {
-    if (!first)
+  for (const std::string& name : names) {
+    if (name.empty())
+      continue;
+    if (!joined.empty())
       joined += ", ";
     joined += name;
-    first = false;
   }
+  if (joined.empty())
+    return std::nullopt;
   return joined;
 }
 

@@ -19,8 +19,8 @@ using Metadata = std::map<std::string, sdbus::Variant>;
 // A text: "s" (and "o", which some players use for addresses). Anything else gives none.
 std::optional<std::string> textOf(const sdbus::Variant& value);
 
-// xesam:artist is a list ("as"), joined with ", "; an empty list is an empty text. A plain
-// string is taken as a single artist.
+// xesam:artist is a list ("as"), joined with ", "; a plain string is taken as a single artist.
+// Empty names are left out, and a list with no name left ("", [""], []) is no artist.
 std::optional<std::string> artistOf(const sdbus::Variant& value);
 
 // Any numeric D-Bus type: y n q i u x t d. Non-finite doubles give none.

@@ -5,7 +5,42 @@
 
 namespace platform::mpris {
 
+bool PlayerCache::inGap() const {
+  return known_ && (playbackStatus_ == "Stopped" || (!track_.title && !track_.artist));
+}
+
+const PlayerCache& PlayerCache::shownAt(Clock::time_point now) const {
+  const auto until = gapHeldUntil();
+  return until && now < *until ? *beforeGap_ : *this;
+}
+
+std::optional<Clock::time_point> PlayerCache::gapHeldUntil() const {
+  if (!beforeGap_)
+    return std::nullopt;
+  return gapSince_ + kGapHold;
+}
+
 void PlayerCache::apply(const PropertyUpdate& update, Clock::time_point at) {
+  const bool hadTrack = known_ && !inGap();
+  const bool opensGap =
+      hadTrack && ((update.playbackStatus && *update.playbackStatus == "Stopped") ||
+                   (update.metadata && !update.metadata->title && !update.metadata->artist));
+  std::shared_ptr<const PlayerCache> before;
+  if (opensGap) {
+    auto copy = std::make_shared<PlayerCache>(*this);
+    copy->beforeGap_.reset();
+    before = std::move(copy);
+  }
+  applyReport(update, at);
+  if (!inGap()) {
+    beforeGap_.reset();
+  } else if (opensGap) {
+    beforeGap_ = std::move(before);
+    gapSince_ = at;
+  }
+}
+
+void PlayerCache::applyReport(const PropertyUpdate& update, Clock::time_point at) {
   known_ = true;
   // Position moves with the old state and rate up to this moment; from here on with the new.
   if (update.playbackStatus || update.rate) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,9 +33,22 @@ class PlayerCache {
  public:
   using Clock = mpris::Clock;
 
+  // Players changing tracks may report a gap for a moment: Chromium reports Stopped with empty
+  // Metadata for about 30 ms on every change. A gap (Stopped, or no title and no artist) that
+  // follows a track is answered from the report before it for this long; only a gap that
+  // lasts is shown.
+  static constexpr std::chrono::milliseconds kGapHold{300};
+
   // `at`: when the message was received, the moment its Position was true.
   void apply(const PropertyUpdate& update, Clock::time_point at);
   void seeked(double positionUs, Clock::time_point at);
+
+  // What to answer from at `now`: this, or the report before a gap still being held.
+  const PlayerCache& shownAt(Clock::time_point now) const;
+  // The player's last report is a gap.
+  bool inGap() const;
+  // When the gap being held shows; none when no gap is held.
+  std::optional<Clock::time_point> gapHeldUntil() const;
 
   const std::optional<std::string>& playbackStatus() const { return playbackStatus_; }
   const TrackInfo& track() const { return track_; }
@@ -45,6 +59,7 @@ class PlayerCache {
 
  private:
   bool playing() const { return playbackStatus_ == "Playing"; }
+  void applyReport(const PropertyUpdate& update, Clock::time_point at);
 
   bool known_ = false;
   std::optional<std::string> playbackStatus_;
@@ -52,6 +67,9 @@ class PlayerCache {
   std::optional<double> positionUs_;
   Clock::time_point positionAt_{};
   double rate_ = 1.0;
+  // The report before the gap, and when the gap began.
+  std::shared_ptr<const PlayerCache> beforeGap_;
+  Clock::time_point gapSince_{};
 };
 
 }  // namespace platform::mpris

@@ -1,19 +1,41 @@
 #include "PlayerDirectory.h"
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 
 namespace platform::mpris {
 
 namespace {
 
-bool isInstanceSuffix(const std::string& text) {
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// ".instanceN", ".instance-N" or ".instance_N", as players that run several instances write
+// it (vlc.instance4242, Celluloid.instance-1, firefox.instance_1_84): N digits, which may be
+// broken by further "_".
+bool isInstanceSuffix(std::string_view text) {
   constexpr std::string_view kInstance = ".instance";
-  if (text.size() <= kInstance.size() || text.compare(0, kInstance.size(), kInstance) != 0) {
+  if (!text.starts_with(kInstance)) {
     return false;
   }
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(kInstance.size()), text.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  text.remove_prefix(kInstance.size());
+  if (!text.empty() && (text.front() == '-' || text.front() == '_')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !isDigit(text.front()) || !isDigit(text.back())) {
+    return false;
+  }
+  return std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '_'; });
+}
+
+// playerctl's own proxy, which repeats whichever player it last saw: following it would show
+// every player twice, and a player that has quit as still playing.
+constexpr std::string_view kPlayerctld = "org.mpris.MediaPlayer2.playerctld";
+
+bool isInstanceOf(std::string_view busName, std::string_view stem) {
+  return busName.starts_with(stem) && isInstanceSuffix(busName.substr(stem.size()));
 }
 
 }  // namespace
@@ -41,11 +63,12 @@ bool PlayerFilter::matches(const std::string& busName) const {
   if (busName.rfind(kMprisPrefix, 0) != 0 || busName.size() == std::string(kMprisPrefix).size()) {
     return false;
   }
+  if (busName == kPlayerctld || isInstanceOf(busName, kPlayerctld)) {
+    return false;
+  }
   if (!stem_)
     return true;
-  if (busName == *stem_)
-    return true;
-  return busName.rfind(*stem_, 0) == 0 && isInstanceSuffix(busName.substr(stem_->size()));
+  return busName == *stem_ || isInstanceOf(busName, *stem_);
 }
 
 PlayerDirectory::PlayerDirectory(PlayerFilter filter) : filter_(std::move(filter)) {}
@@ -122,8 +145,15 @@ bool PlayerDirectory::metadataChanged(const std::string& owner) const {
                      [&](const PlayerEntry& entry) { return entry.owner == owner; });
 }
 
+bool PlayerDirectory::allHeardFrom() const {
+  return std::all_of(entries_.begin(), entries_.end(),
+                     [](const PlayerEntry& entry) { return entry.heardFrom; });
+}
+
 bool PlayerDirectory::markNotAnswering(const std::string& busName) {
   PlayerEntry* entry = findMutable(busName);
+  if (entry)
+    entry->heardFrom = true;
   if (!entry || !entry->answering)
     return false;
   entry->answering = false;
@@ -136,6 +166,7 @@ bool PlayerDirectory::markAnswering(const std::string& busName, Playback playbac
     return false;
   const bool changed = !entry->answering || entry->playback != playback;
   entry->answering = true;
+  entry->heardFrom = true;
   if (entry->playback != playback)
     setPlayback(*entry, playback);
   return changed;

@@ -16,9 +16,10 @@ inline constexpr const char* kMprisPrefix = "org.mpris.MediaPlayer2.";
 enum class Playback { Unknown, Playing, Paused, Stopped };
 Playback playbackOf(const std::string& status);
 
-// --player NAME matches org.mpris.MediaPlayer2.NAME and org.mpris.MediaPlayer2.NAME.instanceN
-// (N digits, as players that run several instances name them). NAME may also be given with
-// the prefix. No name matches every MPRIS player.
+// --player NAME matches org.mpris.MediaPlayer2.NAME and the names of its instances, NAME
+// followed by .instanceN, .instance-N or .instance_N (N digits), as playerctl matches them. NAME
+// may also be given with the prefix. No name matches every MPRIS player. playerctld, a proxy
+// of the others, is never matched.
 class PlayerFilter {
  public:
   explicit PlayerFilter(std::optional<std::string> playerName);
@@ -34,6 +35,8 @@ struct PlayerEntry {
   Playback playback = Playback::Unknown;
   // A player counts once it has answered; until then, and while it is silent, it is passed over.
   bool answering = false;
+  // It answered, or failed to, at least once.
+  bool heardFrom = false;
   std::uint64_t appeared = 0;      // order of appearance
   std::uint64_t playingSince = 0;  // when it last started playing (0: not playing)
   std::uint64_t lastPlayed = 0;    // last moment it was known to play (0: never)
@@ -59,6 +62,8 @@ class PlayerDirectory {
   // then the first to appear. Players not answering are passed over. None: no player.
   const PlayerEntry* chosen() const;
   const PlayerEntry* find(const std::string& busName) const;
+  // Every player has answered or failed to at least once (so the choice among them is made).
+  bool allHeardFrom() const;
   // Every entry of one connection (a player may own several names): for what it reported.
   std::vector<PlayerEntry*> byOwner(const std::string& owner);
   // The bus went away, and every player with it.

@@ -40,6 +40,8 @@ class PLATFORM_API PlayerBackend {
   virtual ScriptOutcome perform(const PlayerRequest& request) = 0;
   // See ScriptService::setChangeHandler.
   virtual void setChangeHandler(std::function<void()> handler);
+  // See ScriptService::whenStartupSettled.
+  virtual void whenStartupSettled(std::function<void()> settled);
 };
 
 // Accepts exactly the guarded one-line form
@@ -52,6 +54,7 @@ class PLATFORM_API PlayerScriptFrontEnd : public ScriptService {
   PlayerScriptFrontEnd(std::string applicationName, std::shared_ptr<PlayerBackend> backend);
   ScriptOutcome execute(const std::string& source) override;
   void setChangeHandler(std::function<void()> handler) override;
+  void whenStartupSettled(std::function<void()> settled) override;
 
   // COMMAND alone, e.g. "set player position to 12.5"; none when it is not in the vocabulary.
   static std::optional<PlayerRequest> parseCommand(std::string_view command);

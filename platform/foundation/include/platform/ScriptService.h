@@ -57,6 +57,12 @@ class PLATFORM_API ScriptService {
   // its own (a new track, a change of state, the player appearing or vanishing). Services that
   // learn of no such changes ignore it. An empty handler removes it.
   virtual void setChangeHandler(std::function<void()> handler);
+
+  // Calls `settled` once, on the main thread, when what the service learns by itself at its
+  // start is in: for a service that finds its player first (over a bus), once the player found
+  // has answered, or none was found, within a bound of its own. Services that find nothing by
+  // themselves call it at once, inside this call.
+  virtual void whenStartupSettled(std::function<void()> settled);
 };
 
 // The process-wide script service that AppleScript objects run through. Until one is set

@@ -10,8 +10,9 @@
 namespace platform {
 
 struct MprisOptions {
-  // A player's name: org.mpris.MediaPlayer2.NAME or NAME.instanceN. None: follow the active
-  // player (a playing one first, then the one that played most recently, then any).
+  // A player's name: org.mpris.MediaPlayer2.NAME, or NAME.instanceN, .instance-N or
+  // .instance_N. None: follow the active player (a playing one first, then the one that played
+  // most recently, then any). playerctld is never followed.
   std::optional<std::string> playerName;
   // The application name the guarded scripts address ("Audrix").
   std::string applicationName = "Audrix";

@@ -41,6 +41,10 @@ struct StatusOutput {
   // Print the line for what the item shows once the launch is done (on the main run loop's
   // first turn), even when it shows nothing, and then terminate the application.
   bool once = false;
+  // With `once`: called on that first turn with the printing, which it calls (once, on the main
+  // thread) when the line may go out, e.g. when the player found at start has answered. None:
+  // the line goes out on that first turn.
+  std::function<void(std::function<void()> print)> whenReady;
 };
 
 }  // namespace platform::headless
