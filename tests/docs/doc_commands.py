@@ -22,6 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import doc_text  # noqa: E402
+from line_reader import LineReader  # noqa: E402
 from xvfb import start_xvfb  # noqa: E402
 
 SOURCE, BIN = sys.argv[1], sys.argv[2]
@@ -199,24 +200,22 @@ class Session:
         """The first line a stream command prints, then the command ended; None if none came
         within the limit."""
         process = self.start(["/bin/sh", "-c", command], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
-        ready, _, _ = select.select([process.stdout], [], [], limit)
-        line = process.stdout.readline().rstrip("\n") if ready else None
+                             stderr=subprocess.DEVNULL)
+        line = LineReader(process.stdout).line(limit)
         self.end(process)
         return line
 
     def lines_until(self, command, wanted, limit=10.0):
         """The lines a stream command prints until `wanted` (or the limit), then it ended."""
         process = self.start(["/bin/sh", "-c", command], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
-        lines = []
+                             stderr=subprocess.DEVNULL)
+        reader, lines = LineReader(process.stdout), []
         deadline = time.monotonic() + limit
-        while wanted not in lines and time.monotonic() < deadline:
-            ready, _, _ = select.select([process.stdout], [], [], deadline - time.monotonic())
-            line = process.stdout.readline() if ready else ""
-            if not line:
+        while wanted not in lines:
+            line = reader.line(deadline - time.monotonic())
+            if line is None:
                 break
-            lines.append(line.rstrip("\n"))
+            lines.append(line)
         self.end(process)
         return lines
 

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdotool, shots)
 
 from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
+from line_reader import LineReader  # noqa: E402
 from process_tree import below  # noqa: E402
 
 STANDIN = os.path.join(HERE, "standin-player.sh")
@@ -213,24 +214,27 @@ def scenario_i3blocks(desktop):
 
     def block_text(blocks, limit):
         deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([blocks.stdout], [], [], deadline - time.monotonic())
-            if not ready:
-                break
-            line = blocks.stdout.readline().strip().lstrip(",")
+        reader = readers.setdefault(blocks.pid, LineReader(blocks.stdout))
+        while True:
+            line = reader.line(deadline - time.monotonic())
+            if line is None:
+                return None
+            line = line.strip().lstrip(",")
             if not line.startswith("[{"):
                 continue
             for block in json.loads(line):
                 if block.get("name") == "melobar" and block.get("full_text"):
                     return block["full_text"]
-        return None
+
+    readers = {}
 
     def start_blocks(name, text):
         config = os.path.join(desktop.folder, name)
         with open(config, "w") as out:
             out.write(text)
-        return desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, text=True, bufsize=1)
+        blocks = desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
+        return blocks
 
     stream = start_blocks("stream.conf", recipe("i3blocks", "ini", 0))
     check(block_text(stream, 10) == TRACK, "the streaming block shows no track")
@@ -242,13 +246,13 @@ def scenario_i3blocks(desktop):
     check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
     blocks = start_blocks("clicks.conf", recipe("i3blocks", "ini", 1))
     check(block_text(blocks, 10) == TRACK, "the block with clicks shows no track (--once)")
-    blocks.stdin.write('[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
+    blocks.stdin.write(b'[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
     blocks.stdin.flush()
     check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
           "a click on the block opened no panel")
     # i3blocks takes no click while the block's command still runs: wait for its output.
     check(block_text(blocks, 5) == TRACK, "the block showed no track again")
-    blocks.stdin.write(',{"name":"melobar","button":1,"x":5,"y":5}\n')
+    blocks.stdin.write(b',{"name":"melobar","button":1,"x":5,"y":5}\n')
     blocks.stdin.flush()
     check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
           "a second click on the block left the panel open")
