@@ -258,33 +258,25 @@ def scenario_i3blocks(desktop):
           "a second click on the block left the panel open")
 
 
-WAYBAR_CONFIG = """{
-  "layer": "top", "position": "top", "height": 30,
-  "modules-left": ["custom/melobar"],
-  "custom/melobar": {
-    "exec": "melobar --headless --format=waybar --osascript=%s",
-    "return-type": "json",
-    "format": "{}",
-    "on-click": "melobar --toggle-panel",
-    "on-click-middle": "melobar --play-pause"
-  }
-}
-"""
+# The test's own look after the document's: the classes in colours a screenshot tells apart,
+# the clock in the bar's colour, so that only Melobar's text shows.
 WAYBAR_STYLE = """
 * { font-family: "DejaVu Sans"; font-size: 16px; }
 window#waybar { background: #000000; }
-#custom-melobar.playing { color: #00ff00; }
-#custom-melobar.paused { color: #ff0000; }
+#clock { color: #000000; }
+#custom-melobar.playing { color: #00ff00; opacity: 1; }
+#custom-melobar.paused { color: #ff0000; opacity: 1; }
 """
 
 
 def scenario_waybar(desktop):
-    """A real Waybar on a headless sway: the track in the bar in the colour of its class, a
-    pause in the other colour, and a reload that ends the old melobar."""
+    """docs/bars.md's Waybar module as written, on a real Waybar on a headless sway, against
+    mpv on a private bus: the track in the bar in the colour of its class, a pause in the
+    other colour, a text with & and < whole, and a reload that ends the old melobar."""
     if not shutil.which("sway") or not shutil.which("waybar") or not shutil.which("grim"):
         print("skipped: sway, waybar or grim missing", file=sys.stderr)
         sys.exit(77)
-    # sway refuses to run as root: the compositor and the bar run as nobody.
+    # sway refuses to run as root: the compositor, the bar, their bus and mpv run as nobody.
     user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
     folder = os.path.join(desktop.folder, "wayland")
     os.makedirs(os.path.join(folder, "runtime"))
@@ -294,30 +286,54 @@ def scenario_waybar(desktop):
     os.chmod(runtime, 0o700)
     if user:
         shutil.chown(runtime, "nobody")
-    answers = os.path.join(folder, "player.sh")
 
-    def answer(state, artist="Nora Vale"):
-        with open(answers + ".new", "w") as out:
-            out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='%s'\n"
-                      "STANDIN_TITLE='Harbour Lights'\n" % (state, artist))
-        os.chmod(answers + ".new", 0o644)
-        os.replace(answers + ".new", answers)
-
-    answer("kPSP")
-    for name, text in (("waybar.json", WAYBAR_CONFIG % STANDIN), ("style.css", WAYBAR_STYLE),
+    fragment = recipe("Waybar", "json")
+    config = '{"layer": "top", "position": "top", "height": 30,\n' + fragment + "}\n"
+    for name, text in (("waybar.json", config),
+                       ("style.css", recipe("Waybar", "css") + WAYBAR_STYLE),
                        ("sway.conf", "output HEADLESS-1 resolution 1280x720\n")):
         with open(os.path.join(folder, name), "w") as out:
             out.write(text)
     env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": folder,
            "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
-           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman", "STANDIN_FILE": answers}
+           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
     for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
-    sway = subprocess.Popen(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
-                                    "sway", "-c", os.path.join(folder, "sway.conf")],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop.processes.append(sway)
+
+    def as_user(argv, **options):
+        process = subprocess.Popen(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
+                                           *argv], **options)
+        desktop.processes.append(process)
+        return process
+
+    bus = as_user(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    address = LineReader(bus.stdout).line(10)
+    if not check(address, "the bus of the Wayland session named no address"):
+        return
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    tracks = []
+    for number, artist in enumerate(("Nora Vale", "Tom & Jerry <Live>")):
+        track = os.path.join(folder, "track-%d.ogg" % number)
+        subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                        "ARTIST=" + artist, track, "synth", "600", "sine", "440", "vol", "0.05"],
+                       check=True, timeout=30)
+        os.chmod(track, 0o644)
+        tracks.append(track)
+    as_user(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+             "--script=/usr/lib/mpv-mpris/mpris.so", *tracks],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def playerctl(*arguments):
+        done = subprocess.run(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
+                                      "playerctl", "-p", "mpv", *arguments],
+                              capture_output=True, text=True, timeout=10)
+        return done.stdout.strip()
+
+    check(wait_for(lambda: playerctl("status") == "Playing"), "mpv doesn't play")
+    as_user(["sway", "-c", os.path.join(folder, "sway.conf")], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
     socket = wait_for(lambda: next((n for n in os.listdir(runtime)
                                     if n.startswith("wayland-") and not n.endswith(".lock")),
                                    None))
@@ -325,17 +341,16 @@ def scenario_waybar(desktop):
         return
     env["WAYLAND_DISPLAY"] = socket
     command = user + ["env", "-i", *("%s=%s" % kv for kv in env.items())]
-    waybar = subprocess.Popen(command + ["waybar", "-c", os.path.join(folder, "waybar.json"),
-                                         "-s", os.path.join(folder, "style.css")],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop.processes.append(waybar)
+    waybar = as_user(["waybar", "-c", os.path.join(folder, "waybar.json"),
+                      "-s", os.path.join(folder, "style.css")],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shot(name):
         path = os.path.join(folder, name + ".png")
         subprocess.run(command + ["grim", path], timeout=20, check=False)
         return path if os.path.exists(path) else None
 
-    bar = (0, 0, 400, 30)
+    bar = (640, 0, 640, 30)  # modules-right
 
     def coloured(channel, other):
         path = shot("waybar")
@@ -347,14 +362,14 @@ def scenario_waybar(desktop):
     playing = wait_for(lambda: coloured("g", "r"), limit=15.0, step=0.5)
     check(playing is not None, "Waybar shows no track in the colour of class playing")
     keep(playing and shutil.copy(playing, os.path.join(folder, "waybar-playing.png")))
-    answer("kPSp")  # seen at the next 5 s refresh
+    playerctl("pause")
     paused = wait_for(lambda: coloured("r", "g"), limit=10.0, step=0.5)
     check(paused is not None, "Waybar did not take class paused")
     keep(paused and shutil.copy(paused, os.path.join(folder, "waybar-paused.png")))
 
     # Waybar reads the text as Pango markup: a longer text with & and < must show whole.
     before = stat(paused, bar, "mean.r") if paused else 0.0
-    answer("kPSp", "Tom & Jerry <Live>")
+    playerctl("next")
     marked = wait_for(lambda: (lambda p: p if p and stat(p, bar, "mean.r") > before * 1.15
                                else None)(shot("waybar")), limit=10.0, step=0.5)
     if not check(marked is not None, "Waybar did not show a text with & and <"):
