@@ -11,6 +11,7 @@ reasons on standard error otherwise.
 """
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -469,7 +470,6 @@ def scenario_install(session):
           % errors.strip()[-2000:])
 
     # The table of the installed tree names what is installed, and everything installed.
-    import re
     with open(install_md) as document:
         table = document.read().split("The installed tree:", 1)[1].split("\n\n", 2)[1]
     installed = set()
