@@ -94,9 +94,10 @@ TEST_F(StandInRun, AProgramThatHangsIsCutShortAndTheRestOfTheRefreshIsShown) {
   ::setenv("STANDIN_TITLE", "B", 1);
   ::setenv("STANDIN_HANG", "get player state", 1);
   ChildProcess child({program, "--headless", "--osascript=" + standIn},
-                     ChildProcess::Output::Capture);
+                     ChildProcess::Output::CaptureBoth);
   // Once waited for ten seconds per query; now the refresh's bound, then the other answers.
-  EXPECT_EQ(child.readLine(2s), R"(error: {message = "timed out"; number = -1712})");
+  // The time-out is reported on standard error: standard output carries status lines only.
+  EXPECT_EQ(child.readErrorLine(2s), R"(error: {message = "timed out"; number = -1712})");
   EXPECT_EQ(child.readLine(1s), R"({"title":"A - B ","image":null})");
   EXPECT_EQ(child.readLine(5800ms), std::nullopt)
       << "the tick's time-out of the same query is not news";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,61 @@ TEST(StatusFormatRun, OneLinePerVisibleChangeInEachFormat) {
     EXPECT_EQ(child->waitForExit(5s), 0);
   }
 }
+
+// A script program that fails every script, as osascript does when the player refuses.
+class FailingPlayer {
+ public:
+  FailingPlayer() {
+    path_ = ::testing::TempDir() + "melobar-failing-" + std::to_string(::getpid()) + ".sh";
+    std::ofstream out(path_);
+    out << "#!/bin/sh\necho 'execution error: Not authorised. (-1743)' >&2\nexit 1\n";
+    out.close();
+    ::chmod(path_.c_str(), 0755);
+  }
+  ~FailingPlayer() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct FailingRow {
+  const char* name;
+  std::vector<std::string> options;
+  const char* firstLine;
+};
+
+class FailingScriptsTest : public ::testing::TestWithParam<FailingRow> {};
+
+// A bar parses standard output: the "error: " lines go to standard error, every one of them.
+TEST_P(FailingScriptsTest, StatusLinesOnStandardOutputAndTheFailuresOnStandardError) {
+  const FailingRow& row = GetParam();
+  FailingPlayer player;
+  std::vector<std::string> argv{program, "--osascript=" + player.path()};
+  argv.insert(argv.end(), row.options.begin(), row.options.end());
+  ChildProcess child(argv, ChildProcess::Output::CaptureBoth);
+  EXPECT_EQ(child.readLine(5s), row.firstLine);
+  // The refresh at launch asks for the state and the artist: two failures, two lines.
+  const auto error = child.readErrorLine(5s);
+  ASSERT_TRUE(error) << "no error line on standard error";
+  EXPECT_EQ(error->rfind("error: {", 0), 0u) << *error;
+  EXPECT_NE(error->find("Not authorised"), std::string::npos) << *error;
+  EXPECT_EQ(child.readErrorLine(5s).value_or("").rfind("error: {", 0), 0u);
+  child.sendSignal(SIGTERM);
+  EXPECT_EQ(child.waitForExit(5s), 0);
+  while (const auto line = child.readLine(1s)) {
+    EXPECT_EQ(line->rfind('{', 0), 0u) << "not JSON: " << *line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FailingScriptsTest,
+    ::testing::Values(
+        FailingRow{"Waybar",
+                   {"--headless", "--format=waybar"},
+                   "{\"text\":\"\u266A\",\"tooltip\":\"\",\"class\":\"none\",\"alt\":\"none\"}"},
+        FailingRow{"OnceJson", {"--once"}, R"({"title":null,"image":"StatusBarButtonImage"})"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ReaderRow {
   const char* name;

@@ -35,9 +35,22 @@ std::string trackLine(const std::string& artist, const std::string& title) {
 
 class HeadlessProgramTest : public MprisBusTest {
  protected:
-  void startProgram() {
+  void startProgram(ChildProcess::Output output = ChildProcess::Output::Capture) {
     program = std::make_unique<ChildProcess>(
-        std::vector<std::string>{MELOBAR_PROGRAM, "--headless"}, ChildProcess::Output::Capture);
+        std::vector<std::string>{MELOBAR_PROGRAM, "--headless"}, output);
+  }
+  // The next "error: " line on standard error (others are skipped); none when `within` passes.
+  std::optional<std::string> errorLineWithin(milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    while (before(deadline)) {
+      auto line =
+          program->readErrorLine(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+      if (!line)
+        break;
+      if (line->rfind("error: ", 0) == 0)
+        return line;
+    }
+    return std::nullopt;
   }
   // Reads lines until `wanted`; the ones before it go to `skipped`. False when `within` passes.
   bool lineWithin(const std::string& wanted, milliseconds within,
@@ -89,7 +102,7 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
       {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}};
   player.setMetadata(metadata);
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
-  startProgram();
+  startProgram(ChildProcess::Output::CaptureBoth);
   ASSERT_TRUE(lineWithin(trackLine("Ann", "Song"), kTick));
 
   player.hang(true);
@@ -98,11 +111,14 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
   player.setMetadata(metadata, true);
   std::vector<std::string> printed;
   ASSERT_TRUE(lineWithin(kIconLine, kSilence + milliseconds(2000), &printed));
-  // Silent for a few seconds, and reported once.
+  // Silent for a few seconds, and reported once, on standard error: standard output carries
+  // status lines only.
   EXPECT_LT(Clock::now() - hungAt, kSilence + milliseconds(1500));
-  ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0].rfind("error: {", 0), 0u) << printed[0];
-  EXPECT_NE(printed[0].find("number = -1712"), std::string::npos) << printed[0];
+  EXPECT_TRUE(printed.empty()) << printed.front();
+  const auto report = errorLineWithin(milliseconds(1000));
+  ASSERT_TRUE(report) << "no error line on standard error";
+  EXPECT_EQ(report->rfind("error: {", 0), 0u) << *report;
+  EXPECT_NE(report->find("number = -1712"), std::string::npos) << *report;
 
   // While it hangs, ticks cost nothing and say nothing.
   EXPECT_FALSE(program->readLine(kTick + milliseconds(500)));
@@ -117,7 +133,7 @@ TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhe
 TEST_F(HeadlessProgramTest, AFailingPlayerInAStormWritesOneShortErrorLine) {
   FakeMprisPlayer player("failing");
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
-  startProgram();
+  startProgram(ChildProcess::Output::CaptureBoth);
   ASSERT_TRUE(lineWithin(kIconLine, kTick));
   pumpFor(milliseconds(500));
   player.fail(std::string(100'000, 'e'));
@@ -126,13 +142,16 @@ TEST_F(HeadlessProgramTest, AFailingPlayerInAStormWritesOneShortErrorLine) {
   int errorLines = 0;
   const auto end = Clock::now() + seconds(9);
   while (before(end)) {
-    auto line = program->readLine(std::chrono::duration_cast<milliseconds>(end - Clock::now()));
-    if (!line)
-      continue;
-    bytes += line->size() + 1;
-    if (line->rfind("error: ", 0) == 0) {
-      ++errorLines;
-      EXPECT_LT(line->size(), 1000u);
+    if (auto line = program->readLine(milliseconds(20))) {
+      bytes += line->size() + 1;
+      EXPECT_NE(line->rfind("error: ", 0), 0u) << "an error line among the status lines";
+    }
+    while (auto line = program->readErrorLine(milliseconds(0))) {
+      bytes += line->size() + 1;
+      if (line->rfind("error: ", 0) == 0) {
+        ++errorLines;
+        EXPECT_LT(line->size(), 1000u);
+      }
     }
   }
   EXPECT_LE(bytes, 1'000'000u);

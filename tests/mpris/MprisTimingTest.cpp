@@ -121,5 +121,56 @@ TEST(PlayerCache, PositionMovesOnWithRateWhilePlayingOnly) {
   EXPECT_LT(*cache.positionUsAt(at(16)), 0.0);
 }
 
+// A gap between tracks (Stopped, no title and no artist) is answered from the track before it
+// until it has lasted kGapHold; one that ends sooner is never seen.
+TEST(PlayerCache, AGapAfterATrackIsHeldBackForAMoment) {
+  using Clock = PlayerCache::Clock;
+  const Clock::time_point t0{};
+  auto at = [&](double s) {
+    return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  };
+  const double hold = std::chrono::duration<double>(PlayerCache::kGapHold).count();
+  auto report = [](const char* status, std::optional<std::string> title) {
+    PropertyUpdate update;
+    update.playbackStatus = status;
+    update.metadata = TrackInfo{};
+    update.metadata->title = std::move(title);
+    return update;
+  };
+  PlayerCache cache;
+  // A gap at the very start has no track before it: shown at once.
+  cache.apply(report("Stopped", std::nullopt), at(0));
+  EXPECT_FALSE(cache.gapHeldUntil());
+  EXPECT_EQ(cache.shownAt(at(0)).playbackStatus(), "Stopped");
+
+  cache.apply(report("Playing", "A"), at(1));
+  cache.apply(report("Stopped", std::nullopt), at(2));
+  ASSERT_TRUE(cache.gapHeldUntil());
+  EXPECT_EQ(*cache.gapHeldUntil(), at(2 + hold));
+  EXPECT_EQ(cache.shownAt(at(2)).track().title, "A");
+  EXPECT_EQ(cache.shownAt(at(2)).playbackStatus(), "Playing");
+  // More of the gap does not make it longer.
+  cache.apply(report("Stopped", std::nullopt), at(2 + hold / 2));
+  EXPECT_EQ(*cache.gapHeldUntil(), at(2 + hold));
+  cache.apply(report("Playing", "B"), at(2 + hold * 0.9));
+  EXPECT_FALSE(cache.gapHeldUntil());
+  EXPECT_EQ(cache.shownAt(at(2 + hold * 0.9)).track().title, "B");
+
+  // A gap that lasts shows once it has been held.
+  cache.apply(report("Stopped", std::nullopt), at(5));
+  EXPECT_EQ(cache.shownAt(at(5)).playbackStatus(), "Playing");
+  EXPECT_TRUE(cache.inGap());
+  EXPECT_EQ(cache.shownAt(at(5 + hold)).playbackStatus(), "Stopped");
+  EXPECT_EQ(cache.shownAt(at(5 + hold)).track().title, std::nullopt);
+  // Only that gap: a stop that keeps its track, and a track without a name, show at once.
+  cache.apply(report("Playing", "C"), at(6));
+  cache.apply(report("Stopped", "C"), at(7));
+  EXPECT_FALSE(cache.gapHeldUntil());
+  EXPECT_EQ(cache.shownAt(at(7)).playbackStatus(), "Stopped");
+  cache.apply(report("Playing", std::nullopt), at(8));
+  EXPECT_FALSE(cache.gapHeldUntil());
+  EXPECT_EQ(cache.shownAt(at(8)).track().title, std::nullopt);
+}
+
 }  // namespace
 }  // namespace platform::mpris

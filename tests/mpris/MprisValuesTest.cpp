@@ -39,8 +39,11 @@ TEST(MprisValues, EveryNumericTypeReadsAsANumberAndNothingElseDoes) {
 TEST(MprisValues, ArtistListIsJoinedAndOtherTypesAreNoText) {
   using List = std::vector<std::string>;
   EXPECT_EQ(artistOf(sdbus::Variant(List{"Ann", "Bo", "Cy"})), Text("Ann, Bo, Cy"));
-  EXPECT_EQ(artistOf(sdbus::Variant(List{})), Text(""));
-  EXPECT_EQ(artistOf(sdbus::Variant(List{"", "Bo"})), Text(", Bo"));
+  // No name is no artist: players without one send "" or [""].
+  EXPECT_EQ(artistOf(sdbus::Variant(List{})), std::nullopt);
+  EXPECT_EQ(artistOf(sdbus::Variant(List{""})), std::nullopt);
+  EXPECT_EQ(artistOf(sdbus::Variant(std::string())), std::nullopt);
+  EXPECT_EQ(artistOf(sdbus::Variant(List{"", "Bo", ""})), Text("Bo"));
   EXPECT_EQ(artistOf(sdbus::Variant(std::string("Solo"))), Text("Solo"));
   EXPECT_EQ(artistOf(sdbus::Variant(std::int32_t{7})), std::nullopt);
 

@@ -25,6 +25,21 @@ TEST(PlayerFilter, NamesWithAndWithoutInstanceSuffix) {
       {"vlc.instance7", "org.mpris.MediaPlayer2.vlc.instance7", true},
       {"vlc.instance7", "org.mpris.MediaPlayer2.vlc", false},
       {"org.mpris.MediaPlayer2.vlc", "org.mpris.MediaPlayer2.vlc.instance9", true},
+      // Instance suffixes as players write them, matched as playerctl matches them.
+      {"io.github.celluloid_player.Celluloid",
+       "org.mpris.MediaPlayer2.io.github.celluloid_player.Celluloid.instance-1", true},
+      {"firefox", "org.mpris.MediaPlayer2.firefox.instance_1_84", true},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance-", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance_", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance-_1", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance_1_", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.instance+1", false},
+      {"vlc", "org.mpris.MediaPlayer2.vlc.other1", false},
+      // playerctl's proxy of the other players, never followed.
+      {{}, "org.mpris.MediaPlayer2.playerctld", false},
+      {"playerctld", "org.mpris.MediaPlayer2.playerctld", false},
+      {{}, "org.mpris.MediaPlayer2.playerctld.instance1", false},
+      {{}, "org.mpris.MediaPlayer2.playerctldx", true},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(PlayerFilter(row.option).matches(row.busName), row.matches)

@@ -22,18 +22,29 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, Output output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int pipeFds[2] = {-1, -1};
-  if (output == Output::Capture) {
+  int errorFds[2] = {-1, -1};
+  if (output != Output::Inherit) {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "pipe: " << std::strerror(errno);
       return;
     }
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   }
+  if (output == Output::CaptureBoth) {
+    if (pipe2(errorFds, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
+    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
+  }
   const int result = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (pipeFds[1] >= 0)
-    ::close(pipeFds[1]);
-  outputFd_ = pipeFds[0];
+  for (const int writeEnd : {pipeFds[1], errorFds[1]}) {
+    if (writeEnd >= 0)
+      ::close(writeEnd);
+  }
+  output_.fd = pipeFds[0];
+  errors_.fd = errorFds[0];
   if (result != 0) {
     pid_ = -1;
     ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(result);
@@ -42,8 +53,10 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, Output output) {
 
 ChildProcess::~ChildProcess() {
   stop();
-  if (outputFd_ >= 0)
-    ::close(outputFd_);
+  for (const int fd : {output_.fd, errors_.fd}) {
+    if (fd >= 0)
+      ::close(fd);
+  }
 }
 
 bool ChildProcess::running() {
@@ -51,30 +64,39 @@ bool ChildProcess::running() {
 }
 
 std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds within) {
+  return readLineOf(output_, within);
+}
+
+std::optional<std::string> ChildProcess::readErrorLine(std::chrono::milliseconds within) {
+  return readLineOf(errors_, within);
+}
+
+std::optional<std::string> ChildProcess::readLineOf(Stream& stream,
+                                                    std::chrono::milliseconds within) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   for (;;) {
-    if (auto end = buffered_.find('\n'); end != std::string::npos) {
-      std::string line = buffered_.substr(0, end);
-      buffered_.erase(0, end + 1);
+    if (auto end = stream.buffered.find('\n'); end != std::string::npos) {
+      std::string line = stream.buffered.substr(0, end);
+      stream.buffered.erase(0, end + 1);
       return line;
     }
-    if (outputFd_ < 0)
+    if (stream.fd < 0)
       return std::nullopt;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return std::nullopt;
-    pollfd fd{outputFd_, POLLIN, 0};
+    pollfd fd{stream.fd, POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
       continue;
     char chunk[4096];
-    const ssize_t got = ::read(outputFd_, chunk, sizeof chunk);
+    const ssize_t got = ::read(stream.fd, chunk, sizeof chunk);
     if (got <= 0) {
-      ::close(outputFd_);
-      outputFd_ = -1;
+      ::close(stream.fd);
+      stream.fd = -1;
       continue;
     }
-    buffered_.append(chunk, static_cast<std::size_t>(got));
+    stream.buffered.append(chunk, static_cast<std::size_t>(got));
   }
 }
 

@@ -11,7 +11,9 @@
 // output optionally read line by line with a deadline, and killed and reaped when destroyed.
 class ChildProcess {
  public:
-  enum class Output { Inherit, Capture };
+  // Capture: standard output is read by readLine; CaptureBoth: standard error as well, by
+  // readErrorLine (read it, or the program may fill the pipe and wait).
+  enum class Output { Inherit, Capture, CaptureBoth };
 
   // argv[0] is a path or a name looked up in PATH. Fails the test (and gives a process that is
   // not running) when it cannot be started.
@@ -26,6 +28,8 @@ class ChildProcess {
   // One line of standard output without its line feed; none at end of output or when `within`
   // passes first.
   std::optional<std::string> readLine(std::chrono::milliseconds within);
+  // The same for standard error (Output::CaptureBoth).
+  std::optional<std::string> readErrorLine(std::chrono::milliseconds within);
 
   void sendSignal(int signal);
   // The exit status (or 128 + signal) once it has ended; none when `within` passes first.
@@ -35,8 +39,14 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
-  int outputFd_ = -1;
-  std::string buffered_;
+  struct Stream {
+    int fd = -1;
+    std::string buffered;
+  };
+  static std::optional<std::string> readLineOf(Stream& stream, std::chrono::milliseconds within);
+
+  Stream output_;
+  Stream errors_;
   std::optional<int> status_;
 };
 

@@ -95,6 +95,12 @@ void FakeMprisPlayer::storm(unsigned perSecond, unsigned seconds) {
   proxy_->callMethod(call, kControlTimeoutUs);
 }
 
+void FakeMprisPlayer::changeTrack(const Metadata& metadata, std::chrono::milliseconds gap) {
+  auto call = control("ChangeTrack");
+  call << metadata << static_cast<std::uint32_t>(gap.count());
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
 void FakeMprisPlayer::flap(std::chrono::milliseconds period, unsigned count) {
   auto call = control("Flap");
   call << static_cast<std::uint32_t>(period.count()) << static_cast<std::uint32_t>(count);

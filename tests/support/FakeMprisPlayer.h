@@ -33,6 +33,9 @@ class FakeMprisPlayer {
   void fail(const std::string& message);
   // Announces `perSecond` Metadata changes a second for `seconds`; returns at once.
   void storm(unsigned perSecond, unsigned seconds);
+  // Reports Stopped with empty Metadata, then after `gap` `metadata` playing, as Chromium
+  // changes tracks; returns at once.
+  void changeTrack(const Metadata& metadata, std::chrono::milliseconds gap);
   // Releases its bus name and takes it again, `count` times, one cycle per `period`.
   void flap(std::chrono::milliseconds period, unsigned count);
   bool flapping();

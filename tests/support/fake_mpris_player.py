@@ -13,6 +13,8 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
     Fail(s message)      every later player call and property read fails with this message
                          ("" to answer again)
     Storm(u perSecond, u seconds)  announces that many Metadata changes a second, for so long
+    ChangeTrack(a{sv} metadata, u gapMs)  Stopped with empty Metadata, then after gapMs the
+                         track playing (both announced)
     Flap(u periodMs, u count)      gives up its name and takes it again, count times
     Flapping() -> b      whether a Flap is still going on
     CallLog() -> as      every player call and property read so far, e.g. "SetPosition /t/1 5000000"
@@ -179,6 +181,22 @@ class FakePlayer(dbus.service.Object):
                 state["left"] -= 1
             return state["left"] > 0
         GLib.timeout_add(10, burst)
+
+    @dbus.service.method(CONTROL, in_signature="a{sv}u")
+    def ChangeTrack(self, metadata, gap_ms):
+        # As Chromium changes tracks: Stopped with empty Metadata, then the next track playing.
+        self.player["PlaybackStatus"] = dbus.String("Stopped")
+        self.player["Metadata"] = dbus.Dictionary({}, signature="sv")
+        self.PropertiesChanged(PLAYER, {"PlaybackStatus": self.player["PlaybackStatus"],
+                                        "Metadata": self.player["Metadata"]}, [])
+
+        def next_track():
+            self.player["PlaybackStatus"] = dbus.String("Playing")
+            self.player["Metadata"] = dbus.Dictionary(metadata, signature="sv")
+            self.PropertiesChanged(PLAYER, {"PlaybackStatus": self.player["PlaybackStatus"],
+                                            "Metadata": self.player["Metadata"]}, [])
+            return False
+        GLib.timeout_add(max(1, gap_ms), next_track)
 
     @dbus.service.method(CONTROL, in_signature="uu")
     def Flap(self, period_ms, count):

@@ -151,4 +151,30 @@ TEST_F(StatusLineTest, WaybarTakesOnlyTheDetailsThatComposeTheText) {
             Lines{"{\"text\":\"\u266A\",\"tooltip\":\"\",\"class\":\"none\",\"alt\":\"none\"}"});
 }
 
+struct TextCase {
+  const char* name;
+  std::string title;
+  std::string line;
+};
+
+class StatusLineTextTest : public StatusLineTest, public ::testing::WithParamInterface<TextCase> {};
+
+// One line per line printed: a line feed or carriage return of the player's becomes a space.
+TEST_P(StatusLineTextTest, TheTitleOnOneLine) {
+  platform::headless::StatusOutput output;
+  output.stream = &statusLines;
+  output.format = platform::headless::StatusFormat::Text;
+  installUiBackend(std::make_unique<platform::headless::HeadlessBackend>(std::move(output)));
+  auto textItem = StatusBar::system().statusItemWithLength(VariableStatusItemLength);
+  textItem->setTitle(GetParam().title);
+  EXPECT_EQ(takeLines(), Lines{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, StatusLineTextTest,
+                         ::testing::Values(TextCase{"Plain", "A - B ", "A - B "},
+                                           TextCase{"LineFeed", "A - B\nC ", "A - B C "},
+                                           TextCase{"CarriageReturn", "A\r - B ", "A  - B "},
+                                           TextCase{"Both", "A - \r\nB\t ", "A -   B\t "}),
+                         [](const auto& row) { return row.param.name; });
+
 }  // namespace

@@ -91,8 +91,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
       return;
     if (settleTimer)
       settleTimer->invalidate();
-    for (auto& handler : std::exchange(settledHandlers, {}))
-      dispatchAsyncMain(std::move(handler));
+    for (auto& handler : std::exchange(settledHandlers, {})) dispatchAsyncMain(std::move(handler));
   }
 
   // Waits for the answer to `token` until `deadline`, then takes in all news so far.

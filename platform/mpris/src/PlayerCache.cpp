@@ -6,7 +6,7 @@
 namespace platform::mpris {
 
 bool PlayerCache::inGap() const {
-  return known_ && (playbackStatus_ == "Stopped" || (!track_.title && !track_.artist));
+  return known_ && playbackStatus_ == "Stopped" && !track_.title && !track_.artist;
 }
 
 const PlayerCache& PlayerCache::shownAt(Clock::time_point now) const {
@@ -21,7 +21,7 @@ std::optional<Clock::time_point> PlayerCache::gapHeldUntil() const {
 }
 
 void PlayerCache::apply(const PropertyUpdate& update, Clock::time_point at) {
-  const bool hadTrack = known_ && !inGap();
+  const bool hadTrack = known_ && (track_.title || track_.artist);
   const bool opensGap =
       hadTrack && ((update.playbackStatus && *update.playbackStatus == "Stopped") ||
                    (update.metadata && !update.metadata->title && !update.metadata->artist));

@@ -34,8 +34,8 @@ class PlayerCache {
   using Clock = mpris::Clock;
 
   // Players changing tracks may report a gap for a moment: Chromium reports Stopped with empty
-  // Metadata for about 30 ms on every change. A gap (Stopped, or no title and no artist) that
-  // follows a track is answered from the report before it for this long; only a gap that
+  // Metadata for about 30 ms on every change. Such a gap (Stopped, no title and no artist)
+  // that follows a track is answered from the report before it for this long; only a gap that
   // lasts is shown.
   static constexpr std::chrono::milliseconds kGapHold{300};
 

@@ -13,17 +13,17 @@ namespace platform {
 
 // The player vocabulary: every command the bridge sends, as a typed request.
 enum class PlayerCommand {
-  GetPlayerState,      // "get player state"
-  Play,                // "play"
-  Pause,               // "pause"
-  GetTitle,            // "get name of current track"
-  GetArtist,           // "get artist of current track"
-  GetArtworkUrl,       // "get artwork url of current track"
-  GetPosition,         // "get player position"            (seconds, decimal text)
-  GetDuration,         // "get duration of current track"  (milliseconds, decimal text)
-  SetPosition,         // "set player position to X"       (X seconds)
-  NextTrack,           // "play (next track)"
-  PreviousTrack,       // "play (previous track)"
+  GetPlayerState,  // "get player state"
+  Play,            // "play"
+  Pause,           // "pause"
+  GetTitle,        // "get name of current track"
+  GetArtist,       // "get artist of current track"
+  GetArtworkUrl,   // "get artwork url of current track"
+  GetPosition,     // "get player position"            (seconds, decimal text)
+  GetDuration,     // "get duration of current track"  (milliseconds, decimal text)
+  SetPosition,     // "set player position to X"       (X seconds)
+  NextTrack,       // "play (next track)"
+  PreviousTrack,   // "play (previous track)"
 };
 
 struct PlayerRequest {
