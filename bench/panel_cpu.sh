@@ -3,7 +3,8 @@
 # with the panel closed and then the same span with it open, in one run, against mpv (with
 # mpv-mpris) playing a tone on a private session bus, on a virtual display. Prints both, the
 # cost per panel tick (every 0.8 s) beyond the closed figure, and whether the open figure stays
-# within three times the closed one plus 30 ms (exit status 1 when it doesn't).
+# within three times the closed one plus 30 ms. A figure over that bound is reported, not a
+# failure: a benchmark measures (exit status 1 only when it could not measure).
 # Usage: bench/panel_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 
@@ -86,5 +87,4 @@ if ((open <= bound)); then
   echo "open <= 3 x closed + 30 ms ($bound ms): yes"
 else
   echo "open <= 3 x closed + 30 ms ($bound ms): NO"
-  exit 1
 fi

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Resources.h"
 #include "platform/RunLoop.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Button.h"
@@ -53,6 +54,8 @@ void setUp() {
     InterfaceLoader::registerClass(
         "CustomButton", [](const Coder& coder) { return std::make_shared<HoverButton>(coder); });
     platform::RunLoop::main().install(std::make_unique<platform::ManualEventLoop>());
+    // The panel's images, as the program names its folder.
+    platform::setResourceFolder(MELOBAR_DATA_SUBDIR);
     return true;
   }();
   static_cast<void>(done);

@@ -8,7 +8,10 @@ Exit status 0 when the scenario holds, 1 with the reasons on standard error othe
 """
 import json
 import os
+import re
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -16,12 +19,46 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.join(HERE, "..", "qt"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdotool, shots)
 
 from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
+from line_reader import LineReader  # noqa: E402
+from process_tree import below  # noqa: E402
 
 STANDIN = os.path.join(HERE, "standin-player.sh")
 PREFIX = 'if application "Audrix" is running then tell application "Audrix" to '
+BARS_MD = os.path.join(HERE, "..", "..", "docs", "bars.md")
+TRACK = "Nora Vale - Harbour Lights "
+
+
+def recipe(heading, language, index=0):
+    """A code block of docs/bars.md as the user copies it: the `index`th one in `language`
+    under the section `heading`."""
+    with open(BARS_MD, encoding="utf-8") as document:
+        section = document.read().split("\n## " + heading + "\n", 1)[1].split("\n## ", 1)[0]
+    blocks = re.findall(r"^```" + language + r"\n(.*?)^```", section, re.M | re.S)
+    return blocks[index]
+
+
+def start_mpv(desktop, titles=("Harbour Lights", "Harbour Lights (Extended Version)")):
+    """mpv (with mpv-mpris) on the desktop's session bus, playing tagged tones by Nora Vale."""
+    tracks = []
+    for number, title in enumerate(titles):
+        track = os.path.join(desktop.folder, "track-%d.ogg" % number)
+        subprocess.run(["sox", "-n", "--comment", "TITLE=" + title, "--add-comment",
+                        "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
+                       check=True, timeout=30)
+        tracks.append(track)
+    desktop.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", *tracks],
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: e2e.mpv_status(desktop) == "Playing"), "mpv doesn't play")
+
+
+def melobar_on_path(desktop):
+    """The recipes name melobar as it is once installed: the built one first on PATH."""
+    desktop.env["PATH"] = os.path.dirname(e2e.MELOBAR) + ":" + desktop.env.get("PATH", "")
 
 
 def run(desktop, *arguments):
@@ -78,8 +115,10 @@ def scenario_instance_commands(desktop):
     check(len(errors.splitlines()) == 1 and "no Melobar is running" in errors,
           "with no instance, not one line saying so: %r" % errors)
 
-    headless = desktop.start([e2e.MELOBAR, "--headless", "--demo"], stdout=subprocess.DEVNULL)
-    time.sleep(0.5)
+    headless = desktop.start([e2e.MELOBAR, "--headless", "--demo"], stdout=subprocess.PIPE)
+    # Up and running once it prints its first line (it would have claimed a name by then).
+    ready, _, _ = select.select([headless.stdout], [], [], 10)
+    check(ready and headless.stdout.readline(), "the headless instance printed nothing in 10 s")
     status, _ = run(desktop, "--toggle-panel")
     check(status == 1, "a headless instance took the command (status %d)" % status)
     headless.terminate()
@@ -127,9 +166,9 @@ def scenario_instance_commands(desktop):
     check(status == 1, "the name outlived the instance (status %d)" % status)
 
 
-POLYBAR_CONFIG = """
+POLYBAR_BAR = """
 [bar/melobar]
-width = 100%%
+width = 100%
 height = 28
 background = #000000
 foreground = #ffffff
@@ -137,19 +176,18 @@ font-0 = DejaVu Sans:size=12;3
 modules-left = melobar
 override-redirect = true
 
-[module/melobar]
-type = custom/script
-exec = %s --osascript=%s --format=text
-tail = true
 """
 
 
 def scenario_polybar(desktop):
-    """polybar's script module, tail = true, shows the track; a new track follows."""
-    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
+    """docs/bars.md's polybar module as written, against mpv on a private bus: the track
+    shows; the next track, a longer title, follows."""
+    private_bus(desktop)
+    melobar_on_path(desktop)
+    start_mpv(desktop)
     config = os.path.join(desktop.folder, "polybar.ini")
     with open(config, "w") as out:
-        out.write(POLYBAR_CONFIG % (e2e.MELOBAR, STANDIN))
+        out.write(POLYBAR_BAR + recipe("polybar", "ini"))
     desktop.start(["polybar", "--config=" + config, "melobar"], stdout=subprocess.DEVNULL,
                   stderr=subprocess.DEVNULL)
     text_area = (0, 0, 400, 28)
@@ -159,88 +197,87 @@ def scenario_polybar(desktop):
     if not check(first is not None, "polybar shows no text"):
         return
     before = ink(first)
-    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights (Extended Version)")
+    subprocess.run(["playerctl", "-p", "mpv", "next"], env=desktop.env, timeout=10, check=False)
     later = wait_for(lambda: (lambda s: s if ink(s) > before * 1.3 else None)(
         desktop.shot("polybar-next")), limit=12.0, step=0.5)
-    check(later is not None, "polybar did not follow the new, longer title")
+    check(later is not None, "polybar did not follow the next, longer title")
     keep(first)
     keep(later)
 
 
-# The recipe of docs/bars.md, with the stand-in player for the one MPRIS would find.
-I3BLOCKS_CONFIG = """
-[melobar]
-command=case $BLOCK_BUTTON in 1) melobar --toggle-panel ;; 2) melobar --play-pause ;; \
-4) melobar --previous ;; 5) melobar --next ;; esac; melobar --once --format=text --osascript=%s
-interval=5
-"""
-
-
 def scenario_i3blocks(desktop):
-    """i3blocks runs the block and shows the track; a click on the block opens the panel of
-    the desktop instance and a second closes it."""
+    """docs/bars.md's i3blocks blocks as written, against mpv on a private bus: the stream
+    shows the track; the block with clicks shows it too (melobar --once), a click on it opens
+    the panel of the desktop instance and a second closes it."""
     private_bus(desktop)
-    stand_in(desktop, "kPSP", "Nora Vale", "Harbour Lights")
-    desktop.env["PATH"] = os.path.dirname(e2e.MELOBAR) + ":" + desktop.env.get("PATH", "")
-    desktop.start_program("--osascript=" + STANDIN)
-    check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
-    config = os.path.join(desktop.folder, "i3blocks.conf")
-    with open(config, "w") as out:
-        out.write(I3BLOCKS_CONFIG % STANDIN)
-    blocks = desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
-                           stdout=subprocess.PIPE, text=True, bufsize=1)
+    melobar_on_path(desktop)
+    start_mpv(desktop)
 
-    def block_text(limit):
+    def block_text(blocks, limit):
         deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            line = blocks.stdout.readline().strip().lstrip(",")
+        reader = readers.setdefault(blocks.pid, LineReader(blocks.stdout))
+        while True:
+            line = reader.line(deadline - time.monotonic())
+            if line is None:
+                return None
+            line = line.strip().lstrip(",")
             if not line.startswith("[{"):
                 continue
             for block in json.loads(line):
                 if block.get("name") == "melobar" and block.get("full_text"):
                     return block["full_text"]
-        return None
 
-    check(block_text(10) == "Nora Vale - Harbour Lights ", "i3blocks shows no track")
-    blocks.stdin.write('[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
+    readers = {}
+
+    def start_blocks(name, text):
+        config = os.path.join(desktop.folder, name)
+        with open(config, "w") as out:
+            out.write(text)
+        blocks = desktop.start(["i3blocks", "-c", config], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
+        return blocks
+
+    stream = start_blocks("stream.conf", recipe("i3blocks", "ini", 0))
+    check(block_text(stream, 10) == TRACK, "the streaming block shows no track")
+    # i3blocks waits for its persistent block on SIGTERM; its melobar ends with its reader.
+    stream.kill()
+    stream.wait(10)
+
+    desktop.start_program()  # the desktop instance, following mpv
+    check(wait_for(lambda: desktop.window(e2e.ITEM_TITLE)) is not None, "no desktop instance")
+    blocks = start_blocks("clicks.conf", recipe("i3blocks", "ini", 1))
+    check(block_text(blocks, 10) == TRACK, "the block with clicks shows no track (--once)")
+    blocks.stdin.write(b'[\n{"name":"melobar","button":1,"x":5,"y":5}\n')
     blocks.stdin.flush()
     check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
           "a click on the block opened no panel")
     # i3blocks takes no click while the block's command still runs: wait for its output.
-    check(block_text(5) == "Nora Vale - Harbour Lights ", "the block showed no track again")
-    blocks.stdin.write(',{"name":"melobar","button":1,"x":5,"y":5}\n')
+    check(block_text(blocks, 5) == TRACK, "the block showed no track again")
+    blocks.stdin.write(b',{"name":"melobar","button":1,"x":5,"y":5}\n')
     blocks.stdin.flush()
     check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
           "a second click on the block left the panel open")
 
 
-WAYBAR_CONFIG = """{
-  "layer": "top", "position": "top", "height": 30,
-  "modules-left": ["custom/melobar"],
-  "custom/melobar": {
-    "exec": "melobar --headless --format=waybar --osascript=%s",
-    "return-type": "json",
-    "format": "{}",
-    "on-click": "melobar --toggle-panel",
-    "on-click-middle": "melobar --play-pause"
-  }
-}
-"""
+# The test's own look after the document's: the classes in colours a screenshot tells apart,
+# the clock in the bar's colour, so that only Melobar's text shows.
 WAYBAR_STYLE = """
 * { font-family: "DejaVu Sans"; font-size: 16px; }
 window#waybar { background: #000000; }
-#custom-melobar.playing { color: #00ff00; }
-#custom-melobar.paused { color: #ff0000; }
+#clock { color: #000000; }
+#custom-melobar.playing { color: #00ff00; opacity: 1; }
+#custom-melobar.paused { color: #ff0000; opacity: 1; }
 """
 
 
 def scenario_waybar(desktop):
-    """A real Waybar on a headless sway: the track in the bar in the colour of its class, a
-    pause in the other colour, and a reload that ends the old melobar."""
+    """docs/bars.md's Waybar module as written, on a real Waybar on a headless sway, against
+    mpv on a private bus: the track in the bar in the colour of its class, a pause in the
+    other colour, a text with & and < whole, and a reload that ends the old melobar."""
     if not shutil.which("sway") or not shutil.which("waybar") or not shutil.which("grim"):
         print("skipped: sway, waybar or grim missing", file=sys.stderr)
         sys.exit(77)
-    # sway refuses to run as root: the compositor and the bar run as nobody.
+    # sway refuses to run as root: the compositor, the bar, their bus and mpv run as nobody.
     user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
     folder = os.path.join(desktop.folder, "wayland")
     os.makedirs(os.path.join(folder, "runtime"))
@@ -250,30 +287,54 @@ def scenario_waybar(desktop):
     os.chmod(runtime, 0o700)
     if user:
         shutil.chown(runtime, "nobody")
-    answers = os.path.join(folder, "player.sh")
 
-    def answer(state, artist="Nora Vale"):
-        with open(answers + ".new", "w") as out:
-            out.write("STANDIN_STATE='%s'\nSTANDIN_ARTIST='%s'\n"
-                      "STANDIN_TITLE='Harbour Lights'\n" % (state, artist))
-        os.chmod(answers + ".new", 0o644)
-        os.replace(answers + ".new", answers)
-
-    answer("kPSP")
-    for name, text in (("waybar.json", WAYBAR_CONFIG % STANDIN), ("style.css", WAYBAR_STYLE),
+    fragment = recipe("Waybar", "json")
+    config = '{"layer": "top", "position": "top", "height": 30,\n' + fragment + "}\n"
+    for name, text in (("waybar.json", config),
+                       ("style.css", recipe("Waybar", "css") + WAYBAR_STYLE),
                        ("sway.conf", "output HEADLESS-1 resolution 1280x720\n")):
         with open(os.path.join(folder, name), "w") as out:
             out.write(text)
     env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": folder,
            "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
-           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman", "STANDIN_FILE": answers}
+           "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
     for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
-    sway = subprocess.Popen(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
-                                    "sway", "-c", os.path.join(folder, "sway.conf")],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop.processes.append(sway)
+
+    def as_user(argv, **options):
+        process = subprocess.Popen(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
+                                           *argv], **options)
+        desktop.processes.append(process)
+        return process
+
+    bus = as_user(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    address = LineReader(bus.stdout).line(10)
+    if not check(address, "the bus of the Wayland session named no address"):
+        return
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    tracks = []
+    for number, artist in enumerate(("Nora Vale", "Tom & Jerry <Live>")):
+        track = os.path.join(folder, "track-%d.ogg" % number)
+        subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                        "ARTIST=" + artist, track, "synth", "600", "sine", "440", "vol", "0.05"],
+                       check=True, timeout=30)
+        os.chmod(track, 0o644)
+        tracks.append(track)
+    as_user(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+             "--script=/usr/lib/mpv-mpris/mpris.so", *tracks],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def playerctl(*arguments):
+        done = subprocess.run(user + ["env", "-i", *("%s=%s" % kv for kv in env.items()),
+                                      "playerctl", "-p", "mpv", *arguments],
+                              capture_output=True, text=True, timeout=10)
+        return done.stdout.strip()
+
+    check(wait_for(lambda: playerctl("status") == "Playing"), "mpv doesn't play")
+    as_user(["sway", "-c", os.path.join(folder, "sway.conf")], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
     socket = wait_for(lambda: next((n for n in os.listdir(runtime)
                                     if n.startswith("wayland-") and not n.endswith(".lock")),
                                    None))
@@ -281,17 +342,16 @@ def scenario_waybar(desktop):
         return
     env["WAYLAND_DISPLAY"] = socket
     command = user + ["env", "-i", *("%s=%s" % kv for kv in env.items())]
-    waybar = subprocess.Popen(command + ["waybar", "-c", os.path.join(folder, "waybar.json"),
-                                         "-s", os.path.join(folder, "style.css")],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop.processes.append(waybar)
+    waybar = as_user(["waybar", "-c", os.path.join(folder, "waybar.json"),
+                      "-s", os.path.join(folder, "style.css")],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shot(name):
         path = os.path.join(folder, name + ".png")
         subprocess.run(command + ["grim", path], timeout=20, check=False)
         return path if os.path.exists(path) else None
 
-    bar = (0, 0, 400, 30)
+    bar = (640, 0, 640, 30)  # modules-right
 
     def coloured(channel, other):
         path = shot("waybar")
@@ -303,32 +363,36 @@ def scenario_waybar(desktop):
     playing = wait_for(lambda: coloured("g", "r"), limit=15.0, step=0.5)
     check(playing is not None, "Waybar shows no track in the colour of class playing")
     keep(playing and shutil.copy(playing, os.path.join(folder, "waybar-playing.png")))
-    answer("kPSp")  # seen at the next 5 s refresh
+    playerctl("pause")
     paused = wait_for(lambda: coloured("r", "g"), limit=10.0, step=0.5)
     check(paused is not None, "Waybar did not take class paused")
     keep(paused and shutil.copy(paused, os.path.join(folder, "waybar-paused.png")))
 
     # Waybar reads the text as Pango markup: a longer text with & and < must show whole.
     before = stat(paused, bar, "mean.r") if paused else 0.0
-    answer("kPSp", "Tom & Jerry <Live>")
+    playerctl("next")
     marked = wait_for(lambda: (lambda p: p if p and stat(p, bar, "mean.r") > before * 1.15
                                else None)(shot("waybar")), limit=10.0, step=0.5)
     if not check(marked is not None, "Waybar did not show a text with & and <"):
         keep(shot("waybar-markup-failed"))
     keep(marked and shutil.copy(marked, os.path.join(folder, "waybar-markup.png")))
 
+    # Only the processes under the Waybar this test started: another Waybar and its melobar
+    # may run on the machine.
     def children():
-        found = subprocess.run(["pgrep", "-f", "^melobar --headless --format=waybar"],
-                               capture_output=True, text=True).stdout.split()
-        return set(found)
+        return below(waybar.pid, lambda argv: os.path.basename(argv[0]) == "melobar"
+                     and argv[1:3] == ["--headless", "--format=waybar"])
 
     old = wait_for(children)
+    check(old, "Waybar started no melobar")
     # Under runuser, Waybar is the child of the runuser process.
-    target = str(waybar.pid)
+    target = waybar.pid
     if user:
-        target = subprocess.run(["pgrep", "-x", "-P", target, "waybar"], capture_output=True,
-                                text=True).stdout.split()[0]
-    subprocess.run(["kill", "-USR2", target], check=False)  # Waybar's reload
+        found = below(waybar.pid, lambda argv: os.path.basename(argv[0]) == "waybar")
+        if not check(len(found) == 1, "not one Waybar under runuser: %r" % found):
+            return
+        target = found.pop()
+    os.kill(target, signal.SIGUSR2)  # Waybar's reload
     check(wait_for(lambda: old and not (children() & old), limit=3.0),
           "the old melobar still runs 3 s after Waybar reloaded")
     check(wait_for(lambda: children() - old, limit=5.0), "Waybar started no new melobar")
@@ -342,7 +406,6 @@ SCENARIOS = {
 }
 
 if __name__ == "__main__":
-    import signal
     signal.alarm(100)  # a hard deadline for the whole scenario
     desktop = e2e.Desktop()
     try:

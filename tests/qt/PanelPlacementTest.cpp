@@ -18,6 +18,8 @@ using platform::ui::Rect;
 const ScreenArea topBarScreen{makeRect(0, 0, 1280, 800), makeRect(0, 24, 1280, 776)};
 const ScreenArea bottomBarScreen{makeRect(0, 0, 1280, 800), makeRect(0, 0, 1280, 768)};
 const ScreenArea leftBarScreen{makeRect(0, 0, 1280, 800), makeRect(32, 0, 1248, 800)};
+// A portrait screen under another one: its middle is at y = 200 + 960.
+const ScreenArea tallScreen{makeRect(0, 200, 1080, 1920), makeRect(0, 200, 1080, 1920)};
 const ScreenArea secondScreen{makeRect(1280, 0, 1920, 1080), makeRect(1280, 30, 1920, 1050)};
 
 struct PointRow {
@@ -138,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                      makeRect(1250, 23, 1, 1),
                      {300, 420},
                      makeRect(980, 28, 300, 420)},
+        // On a tall screen the panel fits both above and below the item: the half of the
+        // screen the item is in decides, measured by the screen's height from its top.
+        PlacementRow{"TallScreenItemInTheUpperHalf",
+                     tallScreen,
+                     makeRect(520, 1088, 40, 24),
+                     makeRect(540, 1111, 1, 1),
+                     {300, 420},
+                     makeRect(390.5, 1116, 300, 420)},
+        PlacementRow{"TallScreenItemAtTheMiddle",
+                     tallScreen,
+                     makeRect(520, 1148, 40, 24),
+                     makeRect(540, 1171, 1, 1),
+                     {300, 420},
+                     makeRect(390.5, 724, 300, 420)},
         // The item on the second screen: the panel goes there, not onto the first.
         PlacementRow{"SecondScreen",
                      topBarScreen,

@@ -10,8 +10,15 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr std::uint64_t kControlTimeoutUs = 5'000'000;
 
+// Beside this file. __FILE__ is relative to the folder it was compiled in, which is not the
+// folder a benchmark runs in: the build names the folder when it can.
 std::string scriptPath() {
-  return (std::filesystem::path(__FILE__).parent_path() / "fake_mpris_player.py").string();
+#ifdef MELOBAR_TEST_SUPPORT_DIR
+  const std::filesystem::path folder = MELOBAR_TEST_SUPPORT_DIR;
+#else
+  const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path();
+#endif
+  return (folder / "fake_mpris_player.py").string();
 }
 
 }  // namespace

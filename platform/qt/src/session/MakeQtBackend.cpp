@@ -1,5 +1,6 @@
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/qt/QtBackend.h"
 #include "platform/ui/DesktopModule.h"
@@ -14,9 +15,8 @@ namespace platform::qt {
 namespace {
 
 // Qt ends the process when it can't reach its display; look first, so main() can fall back.
-bool displayCanBeOpened() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) {
+bool displayCanBeOpened(const std::optional<std::string>& chosen) {
+  if (chosen && chosen->compare(0, 3, "xcb") != 0) {
     return true;  // another platform chosen on purpose (wayland, offscreen): Qt decides
   }
   if (Display* display = XOpenDisplay(nullptr)) {
@@ -24,14 +24,14 @@ bool displayCanBeOpened() {
     return true;
   }
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return !platform && wayland && *wayland;
+  return !chosen && wayland && *wayland;
 }
 
 }  // namespace
 
 std::unique_ptr<platform::ui::UiBackend> makeQtBackend(int& argc, char** argv) {
-  chooseQtPlatform();
-  if (!displayCanBeOpened()) {
+  chooseQtPlatform(argc, argv);
+  if (!displayCanBeOpened(chosenQtPlatform(argc, argv))) {
     return nullptr;
   }
   return std::make_unique<QtUiBackend>(argc, argv);

@@ -1,6 +1,7 @@
 #include "session/QtPlatformChoice.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace platform::qt {
 
@@ -27,9 +28,35 @@ std::optional<std::string> qtPlatformFor(const SessionDisplays& session) {
   return std::nullopt;
 }
 
-void chooseQtPlatform() {
-  const auto platform = qtPlatformFor(
-      {environment("QT_QPA_PLATFORM"), environment("WAYLAND_DISPLAY"), environment("DISPLAY")});
+std::optional<std::string> platformArgument(int argc, const char* const* argv) {
+  constexpr std::string_view option = "-platform";
+  std::optional<std::string> found;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == option && i + 1 < argc) {
+      found = argv[++i];
+    } else if (argument.starts_with(option) && argument.substr(option.size()).starts_with("=")) {
+      found = std::string(argument.substr(option.size() + 1));
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> chosenQtPlatform(int argc, const char* const* argv) {
+  auto argument = platformArgument(argc, argv);
+  if (given(argument)) {
+    return argument;
+  }
+  auto variable = environment("QT_QPA_PLATFORM");
+  return given(variable) ? variable : std::nullopt;
+}
+
+void chooseQtPlatform(int argc, const char* const* argv) {
+  const auto chosen = chosenQtPlatform(argc, argv);
+  const auto platform =
+      chosen
+          ? chosen
+          : qtPlatformFor({std::nullopt, environment("WAYLAND_DISPLAY"), environment("DISPLAY")});
   if (platform) {
     ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
   }
