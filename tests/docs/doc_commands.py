@@ -41,6 +41,8 @@ NOT_RUN = {
     "make demo": "entry point: runs the program interactively",
     "make check": "entry point: the suite this test is part of",
     "make check PRESET=asan": "entry point: the suite under a sanitizer preset",
+    "make check-fast": "entry point: the suite but the tests labelled slow",
+    "ctest -LE slow": "what make check-fast runs: the suite this test is part of",
     "make bench": "entry point: the benchmarks (scripts/run-bench.sh)",
     "make fuzz": "entry point: the fuzz targets (scripts/run-fuzz.sh)",
     "make deb": "entry point: cpack -G DEB, as packaging.deb does and checks",
