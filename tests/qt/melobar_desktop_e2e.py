@@ -291,7 +291,8 @@ def scenario_status_notifier_item(desktop):
     label = None
     deadline = time.monotonic() + 15
     registered = False
-    while time.monotonic() < deadline and label != expected:
+    # The label's signal may come before the registration: the item says it as it is made.
+    while time.monotonic() < deadline and (label != expected or not registered):
         event = json.loads(host.stdout.readline())
         registered = registered or event["event"] == "registered"
         if event["event"] in ("label", "newLabel"):
