@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 
 #include "ImageConversion.h"
 #include "StatusIcon.h"
@@ -150,17 +151,29 @@ void StatusNotifierItem::registerWithWatcher() {
   if (!nameSettled_) {
     return;  // the name's answer registers it
   }
-  menuOpeningIsAClick_ =
-      ownerProcessName(bus_.connection(), watcherName) == std::optional<std::string>("gnome-shell");
   try {
+    // Who the watcher is, asked of the bus (which answers at once, and before it passes our
+    // registration on, so before any event of the watcher's can come).
+    busProxy_->callMethodAsync("GetConnectionUnixProcessID")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(std::string(watcherName))
+        .uponReplyInvoke([this](const sdbus::Error* error, uint32_t pid) {
+          menuOpeningIsAClick_ = error == nullptr && processName(pid) == "gnome-shell";
+        });
     watcherProxy_ = sdbus::createProxy(bus_.connection(), watcherName, "/StatusNotifierWatcher");
     // Asynchronous: a watcher that reads our properties before it replies can't deadlock us.
+    // A busy shell may take its time; nothing waits for it meanwhile.
     watcherProxy_->callMethodAsync("RegisterStatusNotifierItem")
         .onInterface(watcherName)
+        .withTimeout(std::chrono::seconds(10))
         .withArguments(serviceName_)
         .uponReplyInvoke([this](const sdbus::Error* error) {
-          // A watcher that refuses the item shows it nowhere.
-          if (error != nullptr && refused_) {
+          // A watcher that refuses the item shows it nowhere. One that has not answered may
+          // still show it: only a refusal counts.
+          const bool refused = error != nullptr &&
+                               error->getName() != "org.freedesktop.DBus.Error.NoReply" &&
+                               error->getName() != "org.freedesktop.DBus.Error.Timeout";
+          if (refused && refused_) {
             refused_();
           }
         });
