@@ -727,13 +727,15 @@ def command(desktop, option, limit=10.0):
     return result.returncode, result.stderr, time.monotonic() - began
 
 
-def start_silent_bus(desktop):
-    """A session bus that accepts connections and never answers (tests/support/silent_bus.py)."""
+def start_silent_bus(desktop, *options):
+    """A session bus that accepts connections and never answers (tests/support/silent_bus.py,
+    with its options); its address."""
     path = os.path.join(desktop.folder, "silent-bus")
     bus = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support", "silent_bus.py"),
-                         path], stdout=subprocess.PIPE, text=True)
+                         path, *options], stdout=subprocess.PIPE, text=True)
     check(bus.stdout.readline().strip() == "listening", "the silent bus didn't start")
     desktop.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+    return "unix:path=" + path
 
 
 def scenario_silent_bus(desktop):
@@ -761,6 +763,40 @@ def scenario_silent_bus(desktop):
     check(status == 1, "--toggle-panel on a silent bus exited %d" % status)
     check(len(errors.splitlines()) == 1, "not one line on standard error: %r" % errors)
     check(took <= 3.0, "--toggle-panel on a silent bus took %.2f s" % took)
+
+
+def scenario_second_instance_told_late(desktop):
+    """A second instance on a bus that answers only after 2 s: it shows its window meanwhile,
+    then learns that one runs, says so on one line and exits 1; the first one goes on."""
+    bus_path = os.path.join(desktop.folder, "bus")
+    address = "unix:path=" + bus_path
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address",
+                         "--address=" + address], stdout=subprocess.PIPE, text=True)
+    check(bus.stdout.readline().strip().startswith(address), "the bus didn't start")
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    first = desktop.start_program("--demo")
+    check(wait_for(lambda: command(desktop, "--play-pause")[0] == 0), "the first never served")
+
+    late = dict(desktop.env)
+    start_silent_bus(desktop, "--answer-after", "2", "--bus", bus_path)
+    late, desktop.env = desktop.env, late
+    late["XDG_RUNTIME_DIR"] = desktop.folder  # (mode 0700) else Qt says it made one
+    began = time.monotonic()
+    second = subprocess.Popen([MELOBAR, "--demo"], env=late, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+    try:
+        status = second.wait(15)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        status = "still running after 15 s"
+    took = time.monotonic() - began
+    errors = second.stderr.read()
+    check(status == 1, "the second instance ended with %s" % status)
+    check(took >= 2.0, "the second instance ended after %.2f s, before its bus answered" % took)
+    check(len(errors.splitlines()) == 1 and "running already" in errors,
+          "the second instance did not say one is running, on one line: %r" % errors)
+    check(first.poll() is None, "the first instance ended too")
+    check(command(desktop, "--play-pause")[0] == 0, "the first no longer serves the commands")
 
 
 def scenario_bus_comes_back(desktop):
@@ -821,6 +857,7 @@ def scenario_bus_comes_back(desktop):
 SCENARIOS = {
     "silent_bus": scenario_silent_bus,
     "bus_comes_back": scenario_bus_comes_back,
+    "second_instance_told_late": scenario_second_instance_told_late,
     "scale_two": scenario_scale_two,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,
