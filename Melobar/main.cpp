@@ -182,13 +182,26 @@ int main(int argc, char** argv) {
     }
     backend = makeDesktopBackend(argc, argv);
   }
+  // A second instance found out only once the bus answered, after this one had started.
+  int lateStatus = EXIT_SUCCESS;
   if (backend) {
-    switch (backend->claimInstance(std::string(instanceBusName), instanceCommands())) {
+    const auto alreadyRunning = [] {
+      std::cerr << "melobar: Melobar is running already on this desktop (melobar "
+                   "--toggle-panel opens its panel, melobar --quit ends it)\n";
+    };
+    const auto claimedLate = [&lateStatus, alreadyRunning](platform::ui::InstanceClaim claim) {
+      if (claim == platform::ui::InstanceClaim::AlreadyRunning) {
+        alreadyRunning();
+        lateStatus = EXIT_FAILURE;
+        platform::ui::Application::shared().terminate(nullptr);
+      }
+    };
+    switch (backend->claimInstance(std::string(instanceBusName), instanceCommands(), claimedLate)) {
       case platform::ui::InstanceClaim::Claimed:
+      case platform::ui::InstanceClaim::Pending:  // a bus that keeps silent: decided later
         break;
       case platform::ui::InstanceClaim::AlreadyRunning:
-        std::cerr << "melobar: Melobar is running already on this desktop (melobar "
-                     "--toggle-panel opens its panel, melobar --quit ends it)\n";
+        alreadyRunning();
         // The loop on Qt goes before Qt does.
         platform::RunLoop::main().install(platform::makeSystemEventLoop());
         backend.reset();
@@ -261,5 +274,5 @@ int main(int argc, char** argv) {
   // The backend goes before main returns: a desktop toolkit torn down among the exit-time
   // destructors may find its own globals already gone.
   platform::ui::installUiBackend(nullptr);
-  return status;
+  return status != EXIT_SUCCESS ? status : lateStatus;
 }

@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include <utility>
+
 #include "Audrix/Audrix.h"
 #include "panel/ViewController.h"
 
@@ -9,8 +11,9 @@ using platform::ui::makeRect;
 using platform::ui::rectHeight;
 using platform::ui::rectWidth;
 
-AppDelegate::AppDelegate()
-    : statusItem(platform::ui::StatusBar::system().statusItemWithLength(
+AppDelegate::AppDelegate(Clock now)
+    : clock(now ? std::move(now) : [] { return platform::RunLoop::main().now(); }),
+      statusItem(platform::ui::StatusBar::system().statusItemWithLength(
           platform::ui::VariableStatusItemLength)),
       popover(std::make_shared<platform::ui::Popover>()),
       icon(platform::Image::named("StatusBarButtonImage")),
@@ -18,6 +21,7 @@ AppDelegate::AppDelegate()
   registerAction("togglePopover:", [this](Object* sender) { togglePopover(sender); });
   registerAction("showPopover:", [this](Object* sender) { showPopover(sender); });
   registerAction("closePopover:", [this](Object* sender) { closePopover(sender); });
+  registerAction("remoteTogglePopover:", [this](Object* sender) { remoteTogglePopover(sender); });
   registerAction("togglePlay:", [this](Object* sender) { togglePlay(sender); });
   registerAction("goLeft:", [this](Object* sender) { goLeft(sender); });
   registerAction("goRight:", [this](Object* sender) { goRight(sender); });
@@ -46,6 +50,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
       std::make_unique<EventMonitor>(outsidePressMask, [this](platform::ui::Event* event) {
         if (popover->isShown()) {
           closePopover(event);
+          closedByPressElsewhere = clock();
         }
       });
 
@@ -146,6 +151,15 @@ void AppDelegate::togglePopover(Object* sender) {
   } else {
     showPopover(sender);
   }
+}
+
+void AppDelegate::remoteTogglePopover(Object* sender) {
+  // Once only: the next request is another click.
+  const std::optional<double> closedAt = std::exchange(closedByPressElsewhere, std::nullopt);
+  if (!popover->isShown() && closedAt && clock() - *closedAt < sameClickWindow) {
+    return;
+  }
+  togglePopover(sender);
 }
 
 ViewController* AppDelegate::panelController() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,10 @@ class ViewController;
 // press in another application. Lives for the whole run, on the main thread.
 class AppDelegate : public platform::ui::Responder, public platform::ui::ApplicationDelegate {
  public:
-  AppDelegate();
+  // Seconds on some steady scale; by default the main run loop's (a test's manual clock).
+  using Clock = std::function<double()>;
+
+  explicit AppDelegate(Clock now = {});
   ~AppDelegate() override;
 
   void applicationDidFinishLaunching(const platform::Notification& notification) override;
@@ -43,6 +47,12 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   void showPopover(platform::Object* sender);
   void closePopover(platform::Object* sender);
   void togglePopover(platform::Object* sender);
+  // The same, asked from outside ("remoteTogglePopover:", melobar --toggle-panel): a bar's
+  // module that runs it on a click sees the press that has just closed the panel as a press
+  // elsewhere, so a request that comes within sameClickWindow of such a closing is that same
+  // click, and the panel stays closed.
+  void remoteTogglePopover(platform::Object* sender);
+  static constexpr double sameClickWindow = 0.3;
 
   // Playback from outside the panel (the status item's middle click, the menu, commands to
   // the running program), reachable by message name: "togglePlay:", "goLeft:", "goRight:".
@@ -76,6 +86,10 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
 
  private:
   ViewController* panelController() const;
+
+  Clock clock;
+  // When a press elsewhere last closed the popover.
+  std::optional<double> closedByPressElsewhere;
 
   std::unique_ptr<EventMonitor> eventMonitor;
   const std::shared_ptr<platform::ui::StatusItem> statusItem;

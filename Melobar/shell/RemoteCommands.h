@@ -18,7 +18,7 @@ struct RemoteCommand {
 inline constexpr std::string_view instanceBusName = "io.github.melobar.Melobar";
 
 inline constexpr std::array<RemoteCommand, 5> remoteCommands{{
-    {"--toggle-panel", "TogglePanel", "togglePopover:"},
+    {"--toggle-panel", "TogglePanel", "remoteTogglePopover:"},
     {"--play-pause", "PlayPause", "togglePlay:"},
     {"--next", "Next", "goRight:"},
     {"--previous", "Previous", "goLeft:"},

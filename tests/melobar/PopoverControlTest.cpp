@@ -8,6 +8,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/TextField.h"
 #include "shell/AppDelegate.h"
+#include "shell/RemoteCommands.h"
 
 using platform::headless::Driver;
 using platform::ui::EventType;
@@ -158,6 +159,77 @@ TEST_F(PopoverControlTest, AfterClosingAPressElsewhereDoesNothing) {
   Driver::sendToOtherApplication(EventType::LeftMouseDown);
   EXPECT_FALSE(popover().isShown());
   EXPECT_TRUE(monitorStopped());
+}
+
+// melobar --toggle-panel as the running program gets it (the command's perform, which the
+// desktop backend runs when the bus brings it).
+void togglePanelCommand() {
+  for (const auto& command : instanceCommands()) {
+    if (command.name == "TogglePanel") {
+      command.perform();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no TogglePanel command";
+}
+
+TEST_F(PopoverControlTest, TogglePanelCommandsOpenAndClose) {
+  togglePanelCommand();
+  EXPECT_TRUE(popover().isShown());
+  EXPECT_TRUE(monitorRunning());
+  togglePanelCommand();
+  EXPECT_FALSE(popover().isShown());
+  EXPECT_TRUE(monitorStopped());
+}
+
+// A bar's module that runs melobar --toggle-panel on a click: the press closes the panel as a
+// press elsewhere, and the module's command for that same press comes 13-24 ms later.
+struct CommandAfterClose {
+  const char* name;
+  bool closedByPressElsewhere;  // else by a click on the item
+  double secondsLater;
+  bool opens;
+};
+
+class CommandAfterCloseTest : public PopoverControlTest,
+                              public ::testing::WithParamInterface<CommandAfterClose> {};
+
+TEST_P(CommandAfterCloseTest, WithinTheSameClickWindowOfAPressElsewhereTheCommandIsThatClick) {
+  clickStatusItem();
+  ASSERT_TRUE(popover().isShown());
+  if (GetParam().closedByPressElsewhere) {
+    Driver::sendToOtherApplication(EventType::LeftMouseDown, {500.0, 10.0});
+  } else {
+    clickStatusItem();
+  }
+  ASSERT_FALSE(popover().isShown());
+  loop->advance(GetParam().secondsLater);
+  togglePanelCommand();
+  EXPECT_EQ(popover().isShown(), GetParam().opens);
+  EXPECT_EQ(GetParam().opens ? monitorRunning() : monitorStopped(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommandAfterCloseTest,
+                         ::testing::Values(CommandAfterClose{"SameClick13ms", true, 0.013, false},
+                                           CommandAfterClose{"SameClick24ms", true, 0.024, false},
+                                           CommandAfterClose{"JustInside", true, 0.299, false},
+                                           CommandAfterClose{"AtTheWindowsEnd", true, 0.3, true},
+                                           CommandAfterClose{"ALaterClick", true, 1.0, true},
+                                           CommandAfterClose{"ClosedByTheItemItself", false, 0.013,
+                                                             true}),
+                         [](const auto& row) { return row.param.name; });
+
+TEST_F(PopoverControlTest, TheSameClickWindowIsOnceOnly) {
+  // A press elsewhere closes; the module's command for it is swallowed; the next command, even
+  // at once, opens (it is another click).
+  clickStatusItem();
+  Driver::sendToOtherApplication(EventType::LeftMouseDown, {500.0, 10.0});
+  loop->advance(0.02);
+  togglePanelCommand();
+  ASSERT_FALSE(popover().isShown());
+  loop->advance(0.1);
+  togglePanelCommand();
+  EXPECT_TRUE(popover().isShown());
 }
 
 TEST_F(PopoverControlTest, WhileOpenAWiderTitleMovesTheAnchorButKeepsTheWidthOfTheOpening) {

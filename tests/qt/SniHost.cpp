@@ -22,8 +22,11 @@ std::string madeFifo(const std::string& path) {
 
 namespace {
 
-std::vector<std::string> hostCommand(const std::string& fifo, const std::string& processName) {
-  std::vector<std::string> argv{"/usr/bin/python3", SNI_HOST, fifo};
+std::vector<std::string> hostCommand(const std::string& fifo, const std::string& processName,
+                                     const std::vector<std::string>& options) {
+  std::vector<std::string> argv{"/usr/bin/python3", SNI_HOST};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(fifo);
   if (!processName.empty()) {
     argv.push_back(processName);
   }
@@ -32,9 +35,10 @@ std::vector<std::string> hostCommand(const std::string& fifo, const std::string&
 
 }  // namespace
 
-SniHost::SniHost(const std::string& fifo, const std::string& processName)
+SniHost::SniHost(const std::string& fifo, const std::string& processName,
+                 const std::vector<std::string>& options)
     : fifo_(madeFifo(fifo)),
-      process_(hostCommand(fifo_, processName), ChildProcess::Output::Capture) {
+      process_(hostCommand(fifo_, processName, options), ChildProcess::Output::Capture) {
   watching_ = waitFor("\"watching\"").has_value();
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 
@@ -13,8 +14,10 @@ class SniHost {
  public:
   // Starts the host and waits (with a deadline) until it holds the watcher's name; `fifo` is
   // made when it isn't there.
-  // `processName`: the name the host's process takes (as GNOME Shell's), if any.
-  explicit SniHost(const std::string& fifo, const std::string& processName = {});
+  // `processName`: the name the host's process takes (as GNOME Shell's), if any; `options`:
+  // sni_host.py's (--refuse, --hostless).
+  explicit SniHost(const std::string& fifo, const std::string& processName = {},
+                   const std::vector<std::string>& options = {});
 
   // Whether it came up and took the watcher's name.
   bool watching() const { return watching_; }

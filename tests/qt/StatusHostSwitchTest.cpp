@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QScreen>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DesktopSession.h"
 #include "DesktopStage.h"
@@ -66,8 +68,9 @@ class StatusHostSwitchTest : public ::testing::Test {
 
   static QtUiBackend& backend() { return DesktopSession::shared().backend(); }
 
-  std::unique_ptr<SniHost> startWatcher(const std::string& processName = {}) {
-    auto host = std::make_unique<SniHost>(bus_->folder() + "/host-commands", processName);
+  std::unique_ptr<SniHost> startWatcher(const std::string& processName = {},
+                                        const std::vector<std::string>& options = {}) {
+    auto host = std::make_unique<SniHost>(bus_->folder() + "/host-commands", processName, options);
     EXPECT_TRUE(host->watching()) << "the test host didn't start";
     return host;
   }
@@ -169,6 +172,39 @@ TEST_F(StatusHostSwitchTest, TheMenuOpeningOpensThePanelOnlyOnGnomeShell) {
   pumpFor(300ms);
   EXPECT_FALSE(stage_.popover().isShown()) << "another host's menu opened the panel";
 }
+
+// A watcher that won't show the item counts as none: the window stays. Once it changes so that
+// it would (another watcher takes the name, or a host registers with it), the item goes to it.
+struct UnwillingWatcher {
+  const char* name;
+  const char* option;               // sni_host.py's
+  const char* turnedAway;           // the host's line once it has said no
+  std::vector<std::string> change;  // what makes it take the item
+};
+
+class UnwillingWatcherTest : public StatusHostSwitchTest,
+                             public ::testing::WithParamInterface<UnwillingWatcher> {};
+
+TEST_P(UnwillingWatcherTest, CountsAsNoWatcherUntilItChanges) {
+  auto host = startWatcher({}, {GetParam().option});
+  ASSERT_TRUE(host->waitFor(GetParam().turnedAway).has_value()) << "the item never asked";
+  // Whatever the item does next, it does from the loop: give it that.
+  pumpFor(500ms);
+  EXPECT_NE(shownOwnWindow(), nullptr) << "nothing visible beside a watcher that shows nothing";
+  EXPECT_FALSE(backend().usesStatusNotifierItem());
+
+  for (const auto& line : GetParam().change) {
+    host->command(line);
+  }
+  expectTakenOver(*host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchers, UnwillingWatcherTest,
+                         ::testing::Values(
+                             UnwillingWatcher{
+                                 "Refusing", "--refuse", "\"refused\"", {"accept", "restart 300"}},
+                             UnwillingWatcher{"Hostless", "--hostless", "\"hostAsked\"", {"host"}}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(StatusHostSwitchTest, AnOpenPanelStaysOpenAndFollowsTheItemAcrossSwitches) {
   ASSERT_TRUE(clickAt(onScreen(*shownOwnWindow()).center()));

@@ -292,7 +292,8 @@ def scenario_status_notifier_item(desktop):
     label = None
     deadline = time.monotonic() + 15
     registered = False
-    while time.monotonic() < deadline and label != expected:
+    # The label's signal may come before the registration: the item says it as it is made.
+    while time.monotonic() < deadline and (label != expected or not registered):
         event = json.loads(host.stdout.readline())
         registered = registered or event["event"] == "registered"
         if event["event"] in ("label", "newLabel"):
@@ -342,6 +343,27 @@ def read_host_until(host, wanted, limit=15.0):
         if events[-1]["event"] == wanted:
             return events
     return None
+
+
+def read_host_until_registered_with_label(host, label, limit):
+    """Reads the host's events until it has seen the registration and `label` as the item's
+    label (read or signalled, in either order); False at the deadline."""
+    deadline = time.monotonic() + limit
+    registered = shown = False
+    while not (registered and shown):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([host.stdout], [], [], max(0.0, min(0.1, left)))
+        if not ready:
+            if left <= 0:
+                return False
+            continue
+        line = host.stdout.readline()
+        if not line:
+            return False
+        event = json.loads(line)
+        registered = registered or event["event"] == "registered"
+        shown = shown or (event["event"] in ("label", "newLabel") and event["label"] == label)
+    return True
 
 
 def scenario_status_item_follows_watcher(desktop):
@@ -402,16 +424,11 @@ def scenario_middle_click_plays_and_pauses(desktop):
     commands, host = start_bus_and_host(desktop)
     start_mpv(desktop)
     desktop.start_program()
-    check(read_host_until(host, "registered") is not None, "the item never registered")
-    # Clicks count once the program has found mpv: its track in the item's label.
-    deadline = time.monotonic() + 15
-    label = None
-    while time.monotonic() < deadline and label != "Sine - Tone ":
-        events = read_host_until(host, "newLabel", max(0.1, deadline - time.monotonic()))
-        for event in events or []:
-            if event["event"] in ("label", "newLabel"):
-                label = event.get("label")
-    check(label == "Sine - Tone ", "the item never showed mpv's track (label %r)" % (label,))
+    # Clicks count once the item is registered and shows mpv's track, whichever comes first:
+    # the label read after the registration or a later signal.
+    if not check(read_host_until_registered_with_label(host, "Sine - Tone ", limit=20.0),
+                 "within 20 s, the item never registered with mpv's track as its label"):
+        return
     for expected in ("Paused", "Playing", "Paused"):
         commands.write("secondary 0 0\n")
         commands.flush()
@@ -915,12 +932,151 @@ def scenario_command_flood(desktop):
     check(took < 2, "SIGTERM after the flood took %.2f s" % took)
 
 
+def command(desktop, option, limit=10.0):
+    """`melobar OPTION` (a command to the running instance): its status, standard error and
+    how long it took."""
+    began = time.monotonic()
+    result = subprocess.run([MELOBAR, option], env=desktop.env, capture_output=True, text=True,
+                            timeout=limit)
+    return result.returncode, result.stderr, time.monotonic() - began
+
+
+def start_silent_bus(desktop, *options):
+    """A session bus that accepts connections and never answers (tests/support/silent_bus.py,
+    with its options); its address."""
+    path = os.path.join(desktop.folder, "silent-bus")
+    bus = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support", "silent_bus.py"),
+                         path, *options], stdout=subprocess.PIPE, text=True)
+    check(bus.stdout.readline().strip() == "listening", "the silent bus didn't start")
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+    return "unix:path=" + path
+
+
+def scenario_silent_bus(desktop):
+    """On a session bus that accepts and never answers: the window of our own within 1 s,
+    drawn, and the program ends on SIGTERM; a command gives up within 3 s with one line."""
+    start_silent_bus(desktop)
+    began = time.monotonic()
+    desktop.start_program("--demo")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=10.0, step=0.02)
+    shown_after = time.monotonic() - began
+    if not check(item is not None, "no window of our own within 10 s on a silent bus"):
+        return
+    check(shown_after <= 1.0, "the window of our own showed after %.2f s, not within 1 s"
+          % shown_after)
+    shot = desktop.shot("silent-bus")
+    check(stat(shot, item, "standard_deviation") > 0.05,
+          "the window of our own shows nothing: %r" % (item,))
+    # Kept in the build tree, to be looked at.
+    os.makedirs("output", exist_ok=True)
+    shutil.copy(shot, os.path.join("output", "silent-bus.png"))
+    # Still served: a click opens the panel.
+    desktop.click(*centre(item))
+    check(wait_for(lambda: desktop.window(PANEL_TITLE)) is not None, "a click opened no panel")
+    status, errors, took = command(desktop, "--toggle-panel")
+    check(status == 1, "--toggle-panel on a silent bus exited %d" % status)
+    check(len(errors.splitlines()) == 1, "not one line on standard error: %r" % errors)
+    check(took <= 3.0, "--toggle-panel on a silent bus took %.2f s" % took)
+
+
+def scenario_second_instance_told_late(desktop):
+    """A second instance on a bus that answers only after 2 s: it shows its window meanwhile,
+    then learns that one runs, says so on one line and exits 1; the first one goes on."""
+    bus_path = os.path.join(desktop.folder, "bus")
+    address = "unix:path=" + bus_path
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address",
+                         "--address=" + address], stdout=subprocess.PIPE, text=True)
+    check(bus.stdout.readline().strip().startswith(address), "the bus didn't start")
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    first = desktop.start_program("--demo")
+    check(wait_for(lambda: command(desktop, "--play-pause")[0] == 0), "the first never served")
+
+    late = dict(desktop.env)
+    start_silent_bus(desktop, "--answer-after", "2", "--bus", bus_path)
+    late, desktop.env = desktop.env, late
+    late["XDG_RUNTIME_DIR"] = desktop.folder  # (mode 0700) else Qt says it made one
+    began = time.monotonic()
+    second = subprocess.Popen([MELOBAR, "--demo"], env=late, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+    try:
+        status = second.wait(15)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        status = "still running after 15 s"
+    took = time.monotonic() - began
+    errors = second.stderr.read()
+    check(status == 1, "the second instance ended with %s" % status)
+    check(took >= 2.0, "the second instance ended after %.2f s, before its bus answered" % took)
+    check(len(errors.splitlines()) == 1 and "running already" in errors,
+          "the second instance did not say one is running, on one line: %r" % errors)
+    check(first.poll() is None, "the first instance ended too")
+    check(command(desktop, "--play-pause")[0] == 0, "the first no longer serves the commands")
+
+
+def scenario_bus_comes_back(desktop):
+    """The session bus restarts (at the same address): the window of our own while it is gone,
+    then the item is registered again with the new bus's watcher and the commands arrive
+    again."""
+    address = "unix:path=" + os.path.join(desktop.folder, "bus")
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_bus():
+        bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address",
+                             "--address=" + address], stdout=subprocess.PIPE, text=True)
+        check(bus.stdout.readline().strip().startswith(address), "the bus didn't start")
+        return bus
+
+    def start_host(name):
+        fifo = os.path.join(desktop.folder, name)
+        os.mkfifo(fifo)
+        host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                             stdout=subprocess.PIPE, bufsize=0)
+        check(read_host_until(host, "watching") is not None, "the host didn't start")
+        return host
+
+    def commands_arrive(when):
+        desktop.xdotool("mousemove", 700, 10)
+        status, errors, _ = command(desktop, "--toggle-panel")
+        check(status == 0, "%s: --toggle-panel exited %d: %s" % (when, status, errors))
+        check(wait_for(lambda: desktop.window(PANEL_TITLE)) is not None,
+              "%s: --toggle-panel opened no panel" % when)
+        check(command(desktop, "--toggle-panel")[0] == 0, "%s: the second --toggle-panel" % when)
+        check(wait_for(lambda: desktop.window(PANEL_TITLE) is None),
+              "%s: the second --toggle-panel left the panel open" % when)
+
+    bus = start_bus()
+    host = start_host("host-1")
+    desktop.start_program("--demo")
+    check(read_host_until(host, "registered") is not None, "the item never registered")
+    commands_arrive("at first")
+
+    bus.kill()
+    bus.wait(10)
+    check(wait_for(lambda: desktop.window(ITEM_TITLE)) is not None,
+          "no window of our own while the bus is gone")
+    host.wait(10)  # the host goes with its bus
+
+    start_bus()
+    host = start_host("host-2")
+    check(read_host_until(host, "registered") is not None,
+          "the item never registered with the bus that came back")
+    check(wait_for(lambda: desktop.window(ITEM_TITLE) is None),
+          "the window of our own stays beside the panel's item")
+    # The commands' name is asked for again: it may take a moment after the item.
+    check(wait_for(lambda: command(desktop, "--play-pause")[0] == 0),
+          "the commands never came back with the bus")
+    commands_arrive("after the bus came back")
+
+
 SCENARIOS = {
     "data_artwork_address": scenario_data_artwork_address,
     "command_flood": scenario_command_flood,
     "osascript_leftovers": scenario_osascript_leftovers,
     "display_goes_away": scenario_display_goes_away,
     "bad_toolkit_input": scenario_bad_toolkit_input,
+    "silent_bus": scenario_silent_bus,
+    "bus_comes_back": scenario_bus_comes_back,
+    "second_instance_told_late": scenario_second_instance_told_late,
     "scale_two": scenario_scale_two,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,

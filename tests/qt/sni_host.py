@@ -12,6 +12,13 @@ argument is the process name to take (as GNOME Shell's, whose extension opens th
 single click).
 ("restart" acts out a panel that restarts: the watcher's name goes, and MS milliseconds later
 a watcher that knows no items takes it again and says {"event": "restarted"}.)
+
+Options before the FIFO make a watcher that won't show the item:
+    --refuse     RegisterStatusNotifierItem answers with an error ({"event": "refused"});
+                 the command "accept" makes it take items from then on
+    --hostless   IsStatusNotifierHostRegistered is false ({"event": "hostAsked"} each time it
+                 is read); the command "host" registers a host (the property turns true and
+                 StatusNotifierHostRegistered is signalled)
 """
 import json
 import os
@@ -47,14 +54,23 @@ def plain(value):
     return value
 
 
+class Refused(dbus.DBusException):
+    _dbus_error_name = "org.kde.StatusNotifierWatcher.Error.Refused"
+
+
 class Watcher(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, refuse=False, hostless=False):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.bus = bus
         self.items = []
+        self.refuse = refuse
+        self.host = not hostless
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
+        if self.refuse:
+            say(event="refused", service=str(service))
+            raise Refused("this watcher takes no items")
         # The item may give its bus name or an object path (then the sender is the bus name).
         name = service if not service.startswith("/") else sender
         path = service if service.startswith("/") else "/StatusNotifierItem"
@@ -72,8 +88,14 @@ class Watcher(dbus.service.Object):
     def StatusNotifierItemRegistered(self, service):
         pass
 
+    @dbus.service.signal(WATCHER, signature="")
+    def StatusNotifierHostRegistered(self):
+        pass
+
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, prop):
+        if prop == "IsStatusNotifierHostRegistered" and not self.host:
+            say(event="hostAsked")
         return self.GetAll(interface)[prop]
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
@@ -81,7 +103,7 @@ class Watcher(dbus.service.Object):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(
                 [n + p for n, p in self.items], signature="s"),
-            "IsStatusNotifierHostRegistered": True,
+            "IsStatusNotifierHostRegistered": dbus.Boolean(self.host),
             "ProtocolVersion": dbus.Int32(0),
         }
 
@@ -110,6 +132,15 @@ class Watcher(dbus.service.Object):
         words = line.split()
         if words and words[0] == "restart":
             self.restart(int(words[1]))
+            return
+        if words == ["accept"]:
+            self.refuse = False
+            say(event="accepting")
+            return
+        if words == ["host"]:
+            self.host = True
+            self.StatusNotifierHostRegistered()
+            say(event="hostRegistered")
             return
         if not words or not self.items:
             say(event="error", message="no item" if words else "empty command")
@@ -149,13 +180,15 @@ class Watcher(dbus.service.Object):
 
 
 def main():
-    if len(sys.argv) > 2:
+    options = [a for a in sys.argv[1:] if a.startswith("--")]
+    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if len(arguments) > 1:
         import ctypes
         PR_SET_NAME = 15
-        ctypes.CDLL(None).prctl(PR_SET_NAME, sys.argv[2].encode(), 0, 0, 0)
+        ctypes.CDLL(None).prctl(PR_SET_NAME, arguments[1].encode(), 0, 0, 0)
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus)
+    watcher = Watcher(bus, refuse="--refuse" in options, hostless="--hostless" in options)
     bus.add_signal_receiver(
         lambda label, guide: say(event="newLabel", label=str(label)),
         signal_name="XAyatanaNewLabel", dbus_interface=ITEM_INTERFACE)
@@ -164,7 +197,7 @@ def main():
         dbus_interface="org.freedesktop.DBus")
     name = dbus.service.BusName(WATCHER, bus)  # held: the name goes with the object
     # Read-write, so the FIFO never reports end of input while no writer has it open.
-    fifo = os.open(sys.argv[1], os.O_RDWR | os.O_NONBLOCK)
+    fifo = os.open(arguments[0], os.O_RDWR | os.O_NONBLOCK)
     pending = [b""]
 
     def readable(fd, condition):

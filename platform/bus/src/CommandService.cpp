@@ -4,15 +4,26 @@
 
 namespace platform::bus {
 
+namespace {
+
+constexpr const char* busService = "org.freedesktop.DBus";
+constexpr const char* busPath = "/org/freedesktop/DBus";
+// RequestName's flag and answers (the D-Bus specification).
+constexpr uint32_t doNotQueue = 4;
+constexpr uint32_t primaryOwner = 1;
+constexpr uint32_t alreadyOwner = 4;
+
+}  // namespace
+
 CommandService::CommandService(sdbus::IConnection& connection, std::string busName)
     : connection_(connection), busName_(std::move(busName)) {}
 
-std::unique_ptr<CommandService> CommandService::claim(sdbus::IConnection& connection,
+std::unique_ptr<CommandService> CommandService::serve(sdbus::IConnection& connection,
                                                       const std::string& busName,
                                                       std::vector<Command> commands,
-                                                      Claim& outcome) {
-  outcome = Claim::Failed;
+                                                      std::function<void(Claim)> decided) {
   std::unique_ptr<CommandService> service(new CommandService(connection, busName));
+  service->decided_ = std::move(decided);
   try {
     service->object_ = sdbus::createObject(connection, objectPathOf(busName));
     for (Command& command : commands) {
@@ -21,34 +32,43 @@ std::unique_ptr<CommandService> CommandService::claim(sdbus::IConnection& connec
           .implementedAs([perform = std::move(command.perform)] { perform(); });
     }
     service->object_->finishRegistration();
+    service->bus_ = sdbus::createProxy(connection, busService, busPath);
+    // Asked, not awaited: the bus's answer comes through the loop like any other message.
+    // Without queueing, a name another instance owns is refused at once.
+    CommandService* self = service.get();
+    service->bus_->callMethodAsync("RequestName")
+        .onInterface(busService)
+        .withArguments(busName, doNotQueue)
+        .uponReplyInvoke([self](const sdbus::Error* error, uint32_t answer) {
+          Claim outcome = Claim::Failed;
+          if (error == nullptr) {
+            self->owned_ = answer == primaryOwner || answer == alreadyOwner;
+            outcome = self->owned_ ? Claim::Claimed : Claim::AlreadyRunning;
+          }
+          if (auto tell = std::exchange(self->decided_, {})) {
+            tell(outcome);
+          }
+        });
   } catch (const sdbus::Error&) {
     return nullptr;
   }
-  try {
-    // Without queueing: a name owned by another instance fails at once.
-    connection.requestName(busName);
-  } catch (const sdbus::Error&) {
-    service->object_.reset();
-    try {
-      auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-      bool owned = false;
-      bus->callMethod("NameHasOwner")
-          .onInterface("org.freedesktop.DBus")
-          .withArguments(busName)
-          .storeResultsTo(owned);
-      outcome = owned ? Claim::AlreadyRunning : Claim::Failed;
-    } catch (const sdbus::Error&) {
-    }
-    return nullptr;
-  }
-  outcome = Claim::Claimed;
   return service;
 }
 
 CommandService::~CommandService() {
+  // The proxy first: a reply still on its way then finds no one to tell.
+  bus_.reset();
   object_.reset();
+  if (!owned_) {
+    return;
+  }
   try {
-    connection_.releaseName(busName_);
+    // Sent, not awaited: a connection that closes takes the name with it anyway.
+    auto release = sdbus::createProxy(connection_, busService, busPath);
+    auto call = release->createMethodCall(busService, "ReleaseName");
+    call << busName_;
+    call.dontExpectReply();
+    release->callMethod(call);
   } catch (const sdbus::Error&) {
   }
 }

@@ -13,7 +13,8 @@ std::unique_ptr<UiBackend>& installed() {
 
 UiBackend::~UiBackend() = default;
 
-InstanceClaim UiBackend::claimInstance(const std::string&, std::vector<InstanceCommand>) {
+InstanceClaim UiBackend::claimInstance(const std::string&, std::vector<InstanceCommand>,
+                                       std::function<void(InstanceClaim)>) {
   return InstanceClaim::Unavailable;
 }
 

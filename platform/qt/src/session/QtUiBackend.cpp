@@ -1,11 +1,14 @@
 #include "session/QtUiBackend.h"
 
 #include <QCursor>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/RunLoop.h"
@@ -70,9 +73,7 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
         nullptr, [this](unsigned long window) { return isOwnWindow(window); },
         [this](const platform::ui::Event& event) { pressInOtherApplication(event); });
   }
-  if (options_.statusHost == StatusHost::Automatic) {
-    bus_ = DBusConnectionOnQt::session();
-  }
+  bus_ = std::make_unique<SessionBusOnQt>();
   // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
   // ones: there losing activation closes the panel too.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -89,7 +90,6 @@ QtUiBackend::~QtUiBackend() {
   }
   pressMonitor_.reset();
   commands_.reset();
-  commandBus_.reset();
   bus_.reset();
   stopWatchingForLostDisplay();
   application_.reset();
@@ -223,7 +223,7 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
 void QtUiBackend::statusItemCreated(StatusItem& item) {
   QObject* object = nullptr;
   StatusItemPresenter* presenter = nullptr;
-  if (bus_) {
+  if (options_.statusHost == StatusHost::Automatic) {
     // A panel that comes or goes moves the item; an open popover follows it.
     auto* host =
         new StatusHostSwitch(item, *bus_, statusItemActions(item), [this] { placeShownPanels(); });
@@ -297,36 +297,89 @@ void QtUiBackend::placeUnderAnchor(Popover& popover) const {
 }
 
 platform::ui::InstanceClaim QtUiBackend::claimInstance(
-    const std::string& name, std::vector<platform::ui::InstanceCommand> commands) {
-  DBusConnectionOnQt* connection = bus_.get();
-  if (!connection) {
-    commandBus_ = DBusConnectionOnQt::session();
-    connection = commandBus_.get();
+    const std::string& name, std::vector<platform::ui::InstanceCommand> commands,
+    std::function<void(platform::ui::InstanceClaim)> later) {
+  instanceName_ = name;
+  instanceCommands_ = std::move(commands);
+  // Asked on every connection the bus gets, so that commands come back with a bus that does.
+  bus_->watch({[this](DBusConnectionOnQt& connection) { serveCommands(connection); },
+               [this] { commands_.reset(); }});
+  // A short wait for the bus's answer, with Qt's loop running: a second instance on a bus that
+  // answers is told before it shows anything; a bus that keeps silent holds up nothing else.
+  QEventLoop waiting;
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, &waiting, &QEventLoop::quit);
+  bus_->onAttemptOver([this, &waiting] {
+    if (bus_->unreachable() || firstClaim_) {
+      waiting.quit();
+    }
+  });
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(bus_->firstAnswerDeadline() -
+                                                                 std::chrono::steady_clock::now());
+  laterClaim_ = [&waiting](platform::ui::InstanceClaim) { waiting.quit(); };
+  if (!firstClaim_ && !bus_->unreachable() && left.count() > 0) {
+    bound.start(static_cast<int>(left.count()));
+    waiting.exec();
   }
-  if (!connection) {
+  bus_->onAttemptOver({});
+  laterClaim_ = {};
+  if (firstClaim_) {
+    return *firstClaim_;
+  }
+  if (bus_->unreachable()) {
     return platform::ui::InstanceClaim::Unavailable;
   }
+  bus_->firstAnswerOverdue();
+  laterClaim_ = std::move(later);
+  return platform::ui::InstanceClaim::Pending;
+}
+
+void QtUiBackend::serveCommands(DBusConnectionOnQt& connection) {
   std::vector<platform::bus::Command> served;
-  for (auto& command : commands) {
-    served.push_back({command.name, [this, perform = std::move(command.perform)] {
+  for (const auto& command : instanceCommands_) {
+    served.push_back({command.name, [this, perform = command.perform] {
                         runningCommand_ = true;
                         perform();
                         runningCommand_ = false;
                       }});
   }
-  platform::bus::CommandService::Claim outcome{};
-  commands_ = platform::bus::CommandService::claim(connection->connection(), name,
-                                                   std::move(served), outcome);
-  connection->process();
-  switch (outcome) {
-    case platform::bus::CommandService::Claim::Claimed:
-      return platform::ui::InstanceClaim::Claimed;
-    case platform::bus::CommandService::Claim::AlreadyRunning:
-      return platform::ui::InstanceClaim::AlreadyRunning;
-    case platform::bus::CommandService::Claim::Failed:
-      break;
+  commands_ = platform::bus::CommandService::serve(
+      connection.connection(), instanceName_, std::move(served),
+      [this](platform::bus::CommandService::Claim outcome) {
+        switch (outcome) {
+          case platform::bus::CommandService::Claim::Claimed:
+            claimDecided(platform::ui::InstanceClaim::Claimed);
+            return;
+          case platform::bus::CommandService::Claim::AlreadyRunning:
+            // Its object is no use: the commands go to the instance that owns the name.
+            commands_.reset();
+            claimDecided(platform::ui::InstanceClaim::AlreadyRunning);
+            return;
+          case platform::bus::CommandService::Claim::Failed:
+            break;
+        }
+        claimDecided(platform::ui::InstanceClaim::Unavailable);
+      });
+  connection.process();
+}
+
+void QtUiBackend::claimDecided(platform::ui::InstanceClaim outcome) {
+  if (firstClaim_) {
+    // A claim again, on a bus that came back: another instance may have taken the name
+    // meanwhile; this one goes on with its status item.
+    if (outcome == platform::ui::InstanceClaim::AlreadyRunning) {
+      std::fprintf(stderr,
+                   "melobar: another Melobar took %s while the session bus was away; the "
+                   "commands go to it\n",
+                   instanceName_.c_str());
+    }
+    return;
   }
-  return platform::ui::InstanceClaim::Unavailable;
+  firstClaim_ = outcome;
+  if (auto later = std::exchange(laterClaim_, {})) {
+    later(outcome);
+  }
 }
 
 void QtUiBackend::placeAtPointer(Popover& popover) const {

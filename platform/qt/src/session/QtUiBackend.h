@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "panel/PanelPlacement.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Backend.h"
 #include "session/X11PressMonitor.h"
 #include "shared/DBusConnectionOnQt.h"
+#include "shared/SessionBusOnQt.h"
 #include "status/StatusItemPresenter.h"
 #include "status/StatusNotifierItem.h"
 
@@ -46,7 +49,8 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void popoverWillShow(platform::ui::Popover& popover) override;
   void popoverDidClose(platform::ui::Popover& popover) override;
   platform::ui::InstanceClaim claimInstance(
-      const std::string& name, std::vector<platform::ui::InstanceCommand> commands) override;
+      const std::string& name, std::vector<platform::ui::InstanceCommand> commands,
+      std::function<void(platform::ui::InstanceClaim)> later) override;
 
   // For tests: the panel window of a popover (none before its first showing), whether presses
   // in other applications are observed, and whether an item is with a StatusNotifierWatcher now.
@@ -68,13 +72,19 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void placeAtPointer(platform::ui::Popover& popover) const;
   void placeShownPanels();
   void setHighlighted(bool highlighted);
+  void serveCommands(DBusConnectionOnQt& connection);
+  void claimDecided(platform::ui::InstanceClaim outcome);
 
   std::unique_ptr<QApplication> application_;
   Options options_;
-  std::unique_ptr<DBusConnectionOnQt> bus_;
-  // The instance's commands: on bus_ when there is one, else on a connection of their own.
-  std::unique_ptr<DBusConnectionOnQt> commandBus_;
+  // The status item's and the commands' bus, opened (and opened again) without waiting.
+  std::unique_ptr<SessionBusOnQt> bus_;
+  std::string instanceName_;
+  std::vector<platform::ui::InstanceCommand> instanceCommands_;
   std::unique_ptr<platform::bus::CommandService> commands_;
+  // Until the first claim is decided: who to tell when claimInstance has returned already.
+  std::optional<platform::ui::InstanceClaim> firstClaim_;
+  std::function<void(platform::ui::InstanceClaim)> laterClaim_;
   bool runningCommand_ = false;
   std::unique_ptr<X11PressMonitor> pressMonitor_;
   std::vector<PresenterHandle> presenters_;

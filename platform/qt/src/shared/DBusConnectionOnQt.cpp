@@ -6,16 +6,17 @@
 
 namespace platform::qt {
 
-std::unique_ptr<DBusConnectionOnQt> DBusConnectionOnQt::session() {
-  try {
-    return std::make_unique<DBusConnectionOnQt>(sdbus::createSessionBusConnection());
-  } catch (const sdbus::Error&) {
-    return nullptr;
-  }
-}
-
-DBusConnectionOnQt::DBusConnectionOnQt(std::unique_ptr<sdbus::IConnection> connection)
-    : connection_(std::move(connection)) {
+DBusConnectionOnQt::DBusConnectionOnQt(std::unique_ptr<sdbus::IConnection> connection,
+                                       std::function<void()> broken)
+    : connection_(std::move(connection)), whenBroken_(std::move(broken)) {
+  // Told from the loop, not from inside process(): whoever is told may destroy this object.
+  tellBroken_.setSingleShot(true);
+  tellBroken_.setInterval(0);
+  QObject::connect(&tellBroken_, &QTimer::timeout, &tellBroken_, [this] {
+    if (whenBroken_) {
+      whenBroken_();
+    }
+  });
   const auto poll = connection_->getEventLoopPollData();
   readNotifier_ = std::make_unique<QSocketNotifier>(poll.fd, QSocketNotifier::Read);
   writeNotifier_ = std::make_unique<QSocketNotifier>(poll.fd, QSocketNotifier::Write);
@@ -50,7 +51,7 @@ void DBusConnectionOnQt::process() {
   } catch (...) {
     // A broken connection (the bus went away): its descriptor would wake us for ever, so the
     // watches stop here. Nothing throws through Qt's event loop.
-    broken_ = true;
+    breaks();
   }
   processing_ = false;
   rearm();
@@ -63,7 +64,7 @@ void DBusConnectionOnQt::rearm() {
       poll = connection_->getEventLoopPollData();
     }
   } catch (const sdbus::Error&) {
-    broken_ = true;
+    breaks();
   }
   if (broken_) {
     readNotifier_->setEnabled(false);
@@ -79,6 +80,16 @@ void DBusConnectionOnQt::rearm() {
   }
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*relative).count();
   timeout_.start(static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000)));
+}
+
+}  // namespace platform::qt
+
+namespace platform::qt {
+
+void DBusConnectionOnQt::breaks() {
+  if (!std::exchange(broken_, true)) {
+    tellBroken_.start();
+  }
 }
 
 }  // namespace platform::qt

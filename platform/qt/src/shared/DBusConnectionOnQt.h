@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace platform::qt {
@@ -13,9 +14,9 @@ namespace platform::qt {
 // main thread like every other event and need no locks.
 class DBusConnectionOnQt {
  public:
-  // The session bus; none when there is none to reach.
-  static std::unique_ptr<DBusConnectionOnQt> session();
-  explicit DBusConnectionOnQt(std::unique_ptr<sdbus::IConnection> connection);
+  // `broken` runs (from the loop, once) when the connection breaks: the bus went away.
+  DBusConnectionOnQt(std::unique_ptr<sdbus::IConnection> connection,
+                     std::function<void()> broken = {});
   ~DBusConnectionOnQt();
 
   sdbus::IConnection& connection() { return *connection_; }
@@ -24,6 +25,7 @@ class DBusConnectionOnQt {
 
  private:
   void rearm();
+  void breaks();
 
   std::unique_ptr<sdbus::IConnection> connection_;
   std::unique_ptr<QSocketNotifier> readNotifier_;
@@ -31,6 +33,8 @@ class DBusConnectionOnQt {
   QTimer timeout_;
   bool processing_ = false;
   bool broken_ = false;
+  std::function<void()> whenBroken_;
+  QTimer tellBroken_;
 };
 
 }  // namespace platform::qt

@@ -1,5 +1,7 @@
 #include "status/StatusHostSwitch.h"
 
+#include <algorithm>
+
 #include "platform/ui/StatusBar.h"
 
 namespace platform::qt {
@@ -8,10 +10,11 @@ namespace {
 
 constexpr const char* busName = "org.freedesktop.DBus";
 constexpr const char* busPath = "/org/freedesktop/DBus";
+constexpr const char* watcherPath = "/StatusNotifierWatcher";
 
 }  // namespace
 
-StatusHostSwitch::StatusHostSwitch(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
+StatusHostSwitch::StatusHostSwitch(platform::ui::StatusItem& item, SessionBusOnQt& bus,
                                    StatusItemActions actions, std::function<void()> switched)
     : item_(item), bus_(bus), actions_(std::move(actions)), switched_(std::move(switched)) {
   followSoon_.setSingleShot(true);
@@ -20,36 +23,30 @@ StatusHostSwitch::StatusHostSwitch(platform::ui::StatusItem& item, DBusConnectio
   grace_.setSingleShot(true);
   grace_.setInterval(watcherGrace);
   connect(&grace_, &QTimer::timeout, this, [this] { graceOver(); });
+  undecided_.setSingleShot(true);
+  connect(&undecided_, &QTimer::timeout, this, [this] {
+    decided_ = true;
+    bus_.firstAnswerOverdue();
+    follow();
+  });
 
-  // Watch first, then ask: a watcher that comes in between is seen either way.
-  try {
-    busProxy_ = sdbus::createProxy(bus_.connection(), busName, busPath);
-    busProxy_->uponSignal("NameOwnerChanged")
-        .onInterface(busName)
-        .call([this](const std::string& name, const std::string&, const std::string& newOwner) {
-          if (name != StatusNotifierItem::watcherName) {
-            return;
-          }
-          watcherOwned_ = !newOwner.empty();
-          watcherRestarted_ = watcherRestarted_ || watcherOwned_;
-          followSoon_.start();
-        });
-    busProxy_->finishRegistration();
-    busProxy_->callMethod("NameHasOwner")
-        .onInterface(busName)
-        .withArguments(std::string(StatusNotifierItem::watcherName))
-        .withTimeout(std::chrono::seconds(2))
-        .storeResultsTo(watcherOwned_);
-  } catch (const sdbus::Error&) {
-    // A bus that can't tell: the window of our own, and whatever the watch still brings.
-    watcherOwned_ = false;
+  // A bus that has no answer yet: the window once the bound for its first answer is over.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(bus_.firstAnswerDeadline() -
+                                                                 std::chrono::steady_clock::now());
+  if (bus_.unreachable() || left.count() <= 0) {
+    decided_ = true;
+    bus_.firstAnswerOverdue();
+  } else {
+    undecided_.start(static_cast<int>(left.count()));
   }
+  watch_ = bus_.watch(
+      {[this](DBusConnectionOnQt& connection) { connected(connection); }, [this] { lost(); }});
   follow();
-  // The calls above may have read messages that no socket event will announce.
-  bus_.process();
 }
 
 StatusHostSwitch::~StatusHostSwitch() {
+  bus_.unwatch(watch_);
+  watcherProxy_.reset();
   busProxy_.reset();
   notifierItem_.reset();
   window_.reset();
@@ -62,22 +59,127 @@ StatusItemPresenter* StatusHostSwitch::shown() const {
   return window_.get();
 }
 
+void StatusHostSwitch::connected(DBusConnectionOnQt& connection) {
+  connection_ = &connection;
+  // Watch first, then ask: a watcher that comes in between is seen either way.
+  try {
+    busProxy_ = sdbus::createProxy(connection.connection(), busName, busPath);
+    busProxy_->uponSignal("NameOwnerChanged")
+        .onInterface(busName)
+        .call([this](const std::string& name, const std::string&, const std::string& newOwner) {
+          if (name != StatusNotifierItem::watcherName) {
+            return;
+          }
+          watcherOwned_ = !newOwner.empty();
+          watcherRestarted_ = watcherRestarted_ || watcherOwned_;
+          watcherChanged();
+        });
+    busProxy_->finishRegistration();
+    busProxy_->callMethodAsync("NameHasOwner")
+        .onInterface(busName)
+        .withArguments(std::string(StatusNotifierItem::watcherName))
+        .uponReplyInvoke([this](const sdbus::Error* error, bool owned) {
+          // A bus that can't tell: the window of our own, and whatever the watch still brings.
+          watcherOwned_ = error == nullptr && owned;
+          watcherChanged();
+        });
+  } catch (const sdbus::Error&) {
+    busProxy_.reset();
+    decided_ = true;
+    followSoon_.start();
+  }
+  connection.process();
+}
+
+void StatusHostSwitch::lost() {
+  // What lived on the connection goes with it; an item on a bus that is gone is shown by no
+  // one, so the window comes at once.
+  watcherProxy_.reset();
+  busProxy_.reset();
+  connection_ = nullptr;
+  watcherOwned_ = false;
+  host_ = Host::Unknown;
+  decided_ = true;
+  grace_.stop();
+  if (notifierItem_ || !window_) {
+    showOwnWindow();
+  }
+}
+
+void StatusHostSwitch::watcherChanged() {
+  // Another watcher (or none): whatever the last one said no longer holds.
+  refused_ = false;
+  host_ = Host::Unknown;
+  watcherProxy_.reset();
+  if (watcherOwned_) {
+    askForHost();
+  } else {
+    decided_ = true;
+  }
+  followSoon_.start();
+}
+
+void StatusHostSwitch::askForHost() {
+  if (!connection_) {
+    return;
+  }
+  try {
+    watcherProxy_ =
+        sdbus::createProxy(connection_->connection(), StatusNotifierItem::watcherName, watcherPath);
+    // A host that comes to a watcher without one: the item goes to it then.
+    watcherProxy_->uponSignal("StatusNotifierHostRegistered")
+        .onInterface(StatusNotifierItem::watcherName)
+        .call([this] {
+          host_ = Host::Registered;
+          refused_ = false;
+          followSoon_.start();
+        });
+    watcherProxy_->finishRegistration();
+    watcherProxy_->callMethodAsync("Get")
+        .onInterface("org.freedesktop.DBus.Properties")
+        .withArguments(std::string(StatusNotifierItem::watcherName),
+                       std::string("IsStatusNotifierHostRegistered"))
+        .uponReplyInvoke([this](const sdbus::Error* error, sdbus::Variant value) {
+          // A watcher that can't tell is given the benefit of the doubt.
+          bool registered = true;
+          if (error == nullptr) {
+            try {
+              registered = value.get<bool>();
+            } catch (const sdbus::Error&) {
+            }
+          }
+          host_ = registered ? Host::Registered : Host::None;
+          decided_ = true;
+          followSoon_.start();
+        });
+  } catch (const sdbus::Error&) {
+    watcherProxy_.reset();
+    host_ = Host::Registered;
+  }
+  connection_->process();
+}
+
 void StatusHostSwitch::follow() {
   const bool restarted = watcherRestarted_;
-  watcherRestarted_ = false;
-  if (watcherOwned_) {
+  const bool takes = watcherOwned_ && host_ == Host::Registered && !refused_;
+  if (takes) {
+    watcherRestarted_ = false;
     grace_.stop();
     if (!notifierItem_) {
       showStatusNotifierItem();
     } else if (restarted) {
       notifierItem_->registerWithWatcher();
     }
-  } else if (notifierItem_) {
+  } else if (notifierItem_ && watcherOwned_ && (refused_ || host_ == Host::None)) {
+    // A watcher that is there and won't show the item: the window now.
+    grace_.stop();
+    showOwnWindow();
+  } else if (notifierItem_ && !watcherOwned_) {
     // The grace runs from the first moment the watcher was gone.
     if (!grace_.isActive()) {
       grace_.start();
     }
-  } else if (!window_) {
+  } else if (!notifierItem_ && !window_ && decided_) {
     showOwnWindow();
   }
 }
@@ -89,8 +191,14 @@ void StatusHostSwitch::graceOver() {
 }
 
 void StatusHostSwitch::showStatusNotifierItem() {
+  if (!connection_) {
+    return;
+  }
   try {
-    notifierItem_ = std::make_unique<StatusNotifierItem>(item_, bus_, actions_);
+    notifierItem_ = std::make_unique<StatusNotifierItem>(item_, *connection_, actions_, [this] {
+      refused_ = true;
+      followSoon_.start();
+    });
   } catch (const sdbus::Error&) {
     // The item can't be served: the window stays (or comes), and the next watcher tries again.
     notifierItem_.reset();
@@ -109,6 +217,9 @@ void StatusHostSwitch::showStatusNotifierItem() {
 void StatusHostSwitch::showOwnWindow() {
   const bool wasItem = notifierItem_ != nullptr;
   notifierItem_.reset();
+  if (window_) {
+    return;
+  }
   // A host's Activate moved the strip to where the panel drew the item: back to the bar.
   platform::ui::StatusBar::system().layout();
   window_ = std::make_unique<FallbackStatusWindow>(item_, actions_);

@@ -9,24 +9,29 @@
 #include <memory>
 
 #include "shared/DBusConnectionOnQt.h"
+#include "shared/SessionBusOnQt.h"
 #include "status/FallbackStatusWindow.h"
 #include "status/StatusItemPresenter.h"
 #include "status/StatusNotifierItem.h"
 
 namespace platform::qt {
 
-// The status item as the desktop has it now: a StatusNotifierItem while a watcher owns
-// org.kde.StatusNotifierWatcher on the session bus, the window of our own otherwise. It
-// follows the watcher's name for the whole run (panels start after us, restart, or come with
-// an extension switched on later); a watcher that goes away is given a grace before the
-// window comes back, since a restarting panel is back within it.
+// The status item as the desktop has it now: a StatusNotifierItem while a watcher that takes
+// it owns org.kde.StatusNotifierWatcher on the session bus, the window of our own otherwise.
+// It follows the watcher's name for the whole run (panels start after us, restart, or come
+// with an extension switched on later); a watcher that goes away is given a grace before the
+// window comes back, since a restarting panel is back within it. A watcher that refuses the
+// item, or has no host to show it, counts as none until it changes (another owner, or a host
+// that registers with it). Nothing here waits on the bus: until the bus has told (at most
+// SessionBusOnQt::firstAnswerBound from the start) nothing shows, then the window does, and
+// a bus that comes later, or comes back after going away, brings the item again.
 class StatusHostSwitch final : public QObject, public StatusItemPresenter {
  public:
   static constexpr std::chrono::milliseconds watcherGrace{2000};
 
   // `switched` runs after the item went from one host to the other.
-  StatusHostSwitch(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                   StatusItemActions actions, std::function<void()> switched);
+  StatusHostSwitch(platform::ui::StatusItem& item, SessionBusOnQt& bus, StatusItemActions actions,
+                   std::function<void()> switched);
   ~StatusHostSwitch() override;
 
   void contentChanged() override;
@@ -37,22 +42,35 @@ class StatusHostSwitch final : public QObject, public StatusItemPresenter {
   bool showsStatusNotifierItem() const { return notifierItem_ != nullptr; }
 
  private:
+  enum class Host { Unknown, Registered, None };
+
   StatusItemPresenter* shown() const;
+  void connected(DBusConnectionOnQt& connection);
+  void lost();
+  void watcherChanged();
+  void askForHost();
   void follow();
   void graceOver();
   void showStatusNotifierItem();
   void showOwnWindow();
 
   platform::ui::StatusItem& item_;
-  DBusConnectionOnQt& bus_;
+  SessionBusOnQt& bus_;
+  int watch_ = 0;
+  DBusConnectionOnQt* connection_ = nullptr;
   StatusItemActions actions_;
   std::function<void()> switched_;
   std::unique_ptr<sdbus::IProxy> busProxy_;
+  std::unique_ptr<sdbus::IProxy> watcherProxy_;
   // D-Bus handlers only note what happened; the switch itself runs from the loop.
   QTimer followSoon_;
   QTimer grace_;
+  QTimer undecided_;
+  bool decided_ = false;
   bool watcherOwned_ = false;
   bool watcherRestarted_ = false;
+  Host host_ = Host::Unknown;
+  bool refused_ = false;
   bool highlighted_ = false;
   std::unique_ptr<StatusNotifierItem> notifierItem_;
   std::unique_ptr<FallbackStatusWindow> window_;

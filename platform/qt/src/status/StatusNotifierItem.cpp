@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 
 #include "shared/ImageConversion.h"
 #include "status/StatusIcon.h"
@@ -29,20 +30,14 @@ constexpr double labelIconWidth = 16.0;
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                                       StatusItemActions actions)
+                                       StatusItemActions actions, std::function<void()> refused)
     : item_(item),
       bus_(bus),
       actions_(std::move(actions)),
+      refused_(std::move(refused)),
       serviceName_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
                    std::to_string(++itemsMade)) {
   auto& connection = bus_.connection();
-  try {
-    connection.requestName(serviceName_);
-    ownsServiceName_ = true;
-  } catch (const sdbus::Error&) {
-    // Watchers also accept the unique name; the item works without the well-known one.
-    serviceName_ = connection.getUniqueName();
-  }
   object_ = sdbus::createObject(connection, itemPath);
   const char* const i = itemInterface;
   auto text = [](std::string value) { return [value] { return value; }; };
@@ -115,7 +110,21 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       });
 
   contentChanged();
-  registerWithWatcher();
+  // The name asked for, not awaited; the item goes to the watcher once the bus has answered.
+  busProxy_ = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  busProxy_->callMethodAsync("RequestName")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(serviceName_, uint32_t{4})  // without queueing
+      .uponReplyInvoke([this](const sdbus::Error* error, uint32_t answer) {
+        ownsServiceName_ = error == nullptr && (answer == 1 || answer == 4);
+        if (!ownsServiceName_) {
+          // Watchers also accept the unique name; the item works without the well-known one.
+          serviceName_ = bus_.connection().getUniqueName();
+        }
+        nameSettled_ = true;
+        registerWithWatcher();
+      });
+  bus_.process();
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -123,25 +132,51 @@ StatusNotifierItem::~StatusNotifierItem() {
   menu_.reset();
   object_.reset();
   watcherProxy_.reset();
+  busProxy_.reset();
   if (ownsServiceName_) {
     try {
-      bus_.connection().releaseName(serviceName_);
+      // Sent, not awaited: a bus that has gone took the name with it.
+      auto bus =
+          sdbus::createProxy(bus_.connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      auto call = bus->createMethodCall("org.freedesktop.DBus", "ReleaseName");
+      call << serviceName_;
+      call.dontExpectReply();
+      bus->callMethod(call);
     } catch (const sdbus::Error&) {
-      // A broken bus took the name with it.
     }
   }
 }
 
 void StatusNotifierItem::registerWithWatcher() {
-  menuOpeningIsAClick_ =
-      ownerProcessName(bus_.connection(), watcherName) == std::optional<std::string>("gnome-shell");
+  if (!nameSettled_) {
+    return;  // the name's answer registers it
+  }
   try {
+    // Who the watcher is, asked of the bus (which answers at once, and before it passes our
+    // registration on, so before any event of the watcher's can come).
+    busProxy_->callMethodAsync("GetConnectionUnixProcessID")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(std::string(watcherName))
+        .uponReplyInvoke([this](const sdbus::Error* error, uint32_t pid) {
+          menuOpeningIsAClick_ = error == nullptr && processName(pid) == "gnome-shell";
+        });
     watcherProxy_ = sdbus::createProxy(bus_.connection(), watcherName, "/StatusNotifierWatcher");
     // Asynchronous: a watcher that reads our properties before it replies can't deadlock us.
+    // A busy shell may take its time; nothing waits for it meanwhile.
     watcherProxy_->callMethodAsync("RegisterStatusNotifierItem")
         .onInterface(watcherName)
+        .withTimeout(std::chrono::seconds(10))
         .withArguments(serviceName_)
-        .uponReplyInvoke([](const sdbus::Error*) {});
+        .uponReplyInvoke([this](const sdbus::Error* error) {
+          // A watcher that refuses the item shows it nowhere. One that has not answered may
+          // still show it: only a refusal counts.
+          const bool refused = error != nullptr &&
+                               error->getName() != "org.freedesktop.DBus.Error.NoReply" &&
+                               error->getName() != "org.freedesktop.DBus.Error.Timeout";
+          if (refused && refused_) {
+            refused_();
+          }
+        });
   } catch (const sdbus::Error&) {
     // No watcher now; the next one that comes gets the item.
   }

@@ -20,8 +20,10 @@ namespace platform::qt {
 // registered with the session's StatusNotifierWatcher: the icon, the button's text as the
 // Ayatana label (which Ubuntu's top bar shows) and as the tool tip (for panels that show only
 // icons), Activate as the button's click, SecondaryActivate (middle click) as play/pause, and
-// a small menu for hosts that open the menu on a click. It registers once when made; whoever
-// watches the watcher's name (StatusHostSwitch) registers it again with a new watcher.
+// a small menu for hosts that open the menu on a click. It registers once when made (after
+// the bus has answered for its name; nothing is awaited); whoever watches the watcher's name
+// (StatusHostSwitch) registers it again with a new watcher. `refused` runs when the watcher
+// answers the registration with an error.
 class StatusNotifierItem final : public QObject, public StatusItemPresenter {
  public:
   static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
@@ -29,7 +31,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 
   StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
-                     StatusItemActions actions);
+                     StatusItemActions actions, std::function<void()> refused = {});
   ~StatusNotifierItem() override;
 
   void contentChanged() override;
@@ -54,8 +56,10 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   platform::ui::StatusItem& item_;
   DBusConnectionOnQt& bus_;
   StatusItemActions actions_;
+  std::function<void()> refused_;
   std::string serviceName_;
   bool ownsServiceName_ = false;
+  bool nameSettled_ = false;
   std::string label_;
   std::string toolTipText_;
   // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
@@ -64,6 +68,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;
   std::unique_ptr<sdbus::IProxy> watcherProxy_;
+  std::unique_ptr<sdbus::IProxy> busProxy_;
 };
 
 }  // namespace platform::qt

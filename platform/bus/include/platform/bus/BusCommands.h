@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 namespace sdbus {
 class IConnection;
 class IObject;
+class IProxy;
 }  // namespace sdbus
 
 namespace platform::bus {
@@ -20,6 +22,23 @@ namespace platform::bus {
 
 // The object path of a well-known name: /io/github/melobar/Melobar for io.github.melobar.Melobar.
 PLATFORM_API std::string objectPathOf(const std::string& busName);
+
+// Whether the session bus answers a new client: connects and says hello as the library's
+// connections do, but waits at most `within` and gives up as soon as `stopped` (if given) says
+// so. The library waits for its handshake without a limit of its own (sd-bus allows 90 s), so
+// a bus socket that accepts and never answers is found out here first.
+struct BusGreeting {
+  enum class Outcome {
+    Answered,     // a connection made now will be ready at once
+    Unreachable,  // no address, or nothing listens there
+    Silent,       // it accepted the connection and said nothing within the bound
+    GivenUp,      // `stopped` said so first
+  };
+  Outcome outcome = Outcome::Answered;
+  std::string detail;  // why not, in words
+};
+PLATFORM_API BusGreeting greetSessionBus(std::chrono::milliseconds within,
+                                         const std::function<bool()>& stopped);
 
 enum class Delivery {
   Delivered,   // the instance ran the command
@@ -33,8 +52,8 @@ struct SendResult {
   std::string detail;  // the bus's own words when it failed
 };
 
-// Sends one command on a connection of its own and waits (a few seconds at most) for its
-// reply, which the instance sends once the command has run.
+// Sends one command on a connection of its own and waits for its reply, which the instance
+// sends once the command has run: 3 s at most for all of it, a bus that never answers too.
 PLATFORM_API SendResult sendCommand(const std::string& busName, const std::string& method);
 
 struct Command {
@@ -52,10 +71,13 @@ class PLATFORM_API CommandService {
     Failed,          // the bus refused otherwise
   };
 
-  // Registers the object and asks for the name, without queueing for it.
-  static std::unique_ptr<CommandService> claim(sdbus::IConnection& connection,
+  // Registers the object and asks for the name, without queueing for it and without waiting:
+  // `decided` runs once with the outcome, from the connection's loop (never after the service
+  // is gone). The name goes with the connection, or with the service.
+  static std::unique_ptr<CommandService> serve(sdbus::IConnection& connection,
                                                const std::string& busName,
-                                               std::vector<Command> commands, Claim& outcome);
+                                               std::vector<Command> commands,
+                                               std::function<void(Claim)> decided);
   ~CommandService();
   CommandService(const CommandService&) = delete;
   CommandService& operator=(const CommandService&) = delete;
@@ -65,6 +87,9 @@ class PLATFORM_API CommandService {
   sdbus::IConnection& connection_;
   std::string busName_;
   std::unique_ptr<sdbus::IObject> object_;
+  std::unique_ptr<sdbus::IProxy> bus_;
+  std::function<void(Claim)> decided_;
+  bool owned_ = false;
 };
 
 }  // namespace platform::bus

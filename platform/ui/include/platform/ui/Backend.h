@@ -25,6 +25,7 @@ enum class InstanceClaim {
   Claimed,         // this instance is the one; the commands arrive from now on
   AlreadyRunning,  // another instance has the name
   Unavailable,     // nothing to claim it on (no session bus, or a backend without commands)
+  Pending,         // the bus has not answered yet: the outcome comes later
 };
 
 // What a UI backend provides: measuring text, the screen, and the realisation of top-level
@@ -46,10 +47,13 @@ class PLATFORM_API UiBackend {
 
   // Makes this the one instance known by `name` (a well-known session bus name) while the
   // backend lives, and runs a command whenever another process sends it. A popover shown
-  // while such a command runs opens at the pointer, since no item was clicked. By default
-  // (the headless backend) nothing is claimed.
+  // while such a command runs opens at the pointer, since no item was clicked. The bus is
+  // given a short while to answer; after that the claim returns Pending, and `later` runs
+  // once (on the main thread) with the outcome when it is known. By default (the headless
+  // backend) nothing is claimed.
   virtual InstanceClaim claimInstance(const std::string& name,
-                                      std::vector<InstanceCommand> commands);
+                                      std::vector<InstanceCommand> commands,
+                                      std::function<void(InstanceClaim)> later);
 };
 
 PLATFORM_API void installUiBackend(std::unique_ptr<UiBackend> backend);
