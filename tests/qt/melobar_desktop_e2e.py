@@ -799,15 +799,21 @@ def scenario_bad_toolkit_input(desktop):
     check(process.wait(10) == 0, "melobar -platform offscreen did not end cleanly")
 
 
-def daemons_running(tag):
-    """The pids of processes whose command line holds `tag`."""
+def daemons_running(pid_file, tag):
+    """Of the daemons that wrote their pid to `pid_file`, those still running (a pid taken since
+    by another process does not count: its command line lacks `tag`)."""
+    try:
+        with open(pid_file) as written:
+            pids = {int(line) for line in written if line.strip().isdigit()}
+    except OSError:
+        return []
     found = []
-    for entry in os.listdir("/proc"):
+    for pid in sorted(pids):
         try:
-            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+            with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
                 if tag.encode() in cmdline.read():
-                    found.append(int(entry))
-        except (OSError, ValueError):
+                    found.append(pid)
+        except OSError:
             pass
     return found
 
@@ -818,9 +824,12 @@ def scenario_osascript_leftovers(desktop):
     that is an executable file but no program ends melobar at start, with status 1."""
     tag = "1%07ds" % os.getpid()  # how long the daemons sleep: unique to this run
     program = os.path.join(desktop.folder, "daemonizing-osascript")
+    pid_file = os.path.join(desktop.folder, "daemons")
     with open(program, "w") as script:
-        script.write("#!/bin/sh\nsetsid sleep %s </dev/null >/dev/null 2>&1 &\n"
-                     "echo 'Nora Vale'\n" % tag)
+        # Each daemon names itself in a file of the test's own, so the test looks at its own
+        # daemons only.
+        script.write("#!/bin/sh\nsetsid sh -c 'echo $$ >> \"$0\"; exec sleep %s' %s "
+                     "</dev/null >/dev/null 2>&1 &\necho 'Nora Vale'\n" % (tag, pid_file))
     os.chmod(program, 0o755)
     item = start_melobar(desktop, "--osascript=" + program)
     panel = item and open_panel(desktop, item)
@@ -828,13 +837,15 @@ def scenario_osascript_leftovers(desktop):
         return
     most = 0
     for _ in range(20):  # 3 s of panel ticks, each a dozen queries
-        most = max(most, len(daemons_running(tag)))
+        most = max(most, len(daemons_running(pid_file, tag)))
         time.sleep(0.15)
+    check(os.path.getsize(pid_file) > 0 if os.path.exists(pid_file) else False,
+          "the queries started no daemon: nothing was tried")
     check(most <= 4, "%d daemons of ended queries still running with the panel open" % most)
     desktop.stop_programs()
-    left = wait_for(lambda: not daemons_running(tag), limit=2.0)
-    check(left, "daemons still running after melobar ended: %r" % daemons_running(tag))
-    for pid in daemons_running(tag):
+    left = wait_for(lambda: not daemons_running(pid_file, tag), limit=2.0)
+    check(left, "daemons still running after melobar ended: %r" % daemons_running(pid_file, tag))
+    for pid in daemons_running(pid_file, tag):
         os.kill(pid, signal.SIGKILL)
 
     text_file = os.path.join(desktop.folder, "not-a-program")
