@@ -827,9 +827,14 @@ def scenario_osascript_leftovers(desktop):
     pid_file = os.path.join(desktop.folder, "daemons")
     with open(program, "w") as script:
         # Each daemon names itself in a file of the test's own, so the test looks at its own
-        # daemons only.
-        script.write("#!/bin/sh\nsetsid sh -c 'echo $$ >> \"$0\"; exec sleep %s' %s "
-                     "</dev/null >/dev/null 2>&1 &\necho 'Nora Vale'\n" % (tag, pid_file))
+        # daemons only; the query waits until it has, so a daemon ended at once still counts.
+        script.write("#!/bin/sh\n"
+                     "mark=\"%s.$$\"\n"
+                     "setsid sh -c 'echo $$ > \"$0.new\" && mv \"$0.new\" \"$0\"; exec sleep %s' "
+                     "\"$mark\" </dev/null >/dev/null 2>&1 &\n"
+                     "i=0; while [ ! -e \"$mark\" ] && [ $i -lt 100 ]; do sleep 0.01; i=$((i+1)); done\n"
+                     "cat \"$mark\" >> \"%s\" 2>/dev/null\n"
+                     "echo 'Nora Vale'\n" % (pid_file, tag, pid_file))
     os.chmod(program, 0o755)
     item = start_melobar(desktop, "--osascript=" + program)
     panel = item and open_panel(desktop, item)
