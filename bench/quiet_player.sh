@@ -37,13 +37,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/xvfb.sh"
+xvfb_start quiet_player 1280x800
+xvfb=$xvfb_pid
+
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
-xvfb=$!
-pids+=("$xvfb")
-read -r -t 10 -u "$fd" number || { echo "quiet_player: Xvfb didn't start" >&2; exit 1; }
-export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
 
 dbus-daemon --session --nofork --print-address="$fd" 2>/dev/null &
 bus=$!
