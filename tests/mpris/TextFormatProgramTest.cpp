@@ -18,10 +18,26 @@ constexpr const char* kIconJson = R"({"title":null,"image":"StatusBarButtonImage
 constexpr const char* kIconWaybar =
     "{\"text\":\"\u266A\",\"tooltip\":\"\",\"class\":\"none\",\"alt\":\"none\"}";
 
-// docs/bars.md's Waybar recipe with a template, as written there.
+// The commands of the README, the manual page and docs/bars.md, as written there.
+constexpr const char* kOnceCommand =
+    "melobar --once --format=text --text-format '{title} by {artist}'";
 constexpr const char* kWaybarRecipe =
     "melobar --headless --format=waybar --text-format '{title} \u00B7 {artist} \u00B7 {album}' "
     "--max-length 32";
+constexpr const char* kWaybarExample =
+    "melobar --headless --format=waybar --text-format '{title} \u00B7 {artist}' --max-length 40";
+constexpr const char* kNoBrowsers =
+    "melobar --headless --ignore-player firefox --ignore-player chromium";
+
+// A command line run by the shell, as a bar runs it, with the built melobar first in PATH.
+std::unique_ptr<ChildProcess> shellCommand(const char* command) {
+  const std::string folder = std::filesystem::path(MELOBAR_PROGRAM).parent_path().string();
+  const char* path = getenv("PATH");
+  const std::string searched = folder + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{"env", "PATH=" + searched, "sh", "-c", command},
+      ChildProcess::Output::Capture);
+}
 
 std::optional<std::string> onceLine(std::vector<std::string> options) {
   options.insert(options.begin(), MELOBAR_PROGRAM);
@@ -74,19 +90,36 @@ TEST_F(TextFormatProgramTest, TheTemplateShapesTheTextOfMpvsTrack) {
             R"("class":"playing","alt":"playing"})");
 }
 
-// The recipe of docs/bars.md, run through the shell as Waybar runs its exec line.
-TEST_F(TextFormatProgramTest, TheWaybarRecipeOfTheDocs) {
+struct DocumentedRow {
+  const char* name;
+  const char* command;
+  const char* iconLine;  // skipped: the launch's, before the player has answered
+  const char* line;
+};
+
+class DocumentedCommandTest : public TextFormatProgramTest,
+                              public ::testing::WithParamInterface<DocumentedRow> {};
+
+TEST_P(DocumentedCommandTest, ShowsMpvsTrack) {
   startMpv(true);
-  const std::string folder = std::filesystem::path(MELOBAR_PROGRAM).parent_path().string();
-  const std::string path = folder + ":" + getenv("PATH");
-  setenv("PATH", path.c_str(), 1);
-  ChildProcess program({"sh", "-c", kWaybarRecipe}, ChildProcess::Output::Capture);
-  // 31 characters and the ellipsis: the middle dots are two bytes each, one character.
-  EXPECT_EQ(
-      firstTrackLine(program, kIconWaybar),
-      "{\"text\":\"Harbour Lights \u00B7 Nora Vale \u00B7 Lo\u2026\","
-      "\"tooltip\":\"Nora Vale\\nHarbour Lights\",\"class\":\"playing\",\"alt\":\"playing\"}");
+  auto program = shellCommand(GetParam().command);
+  EXPECT_EQ(firstTrackLine(*program, GetParam().iconLine), GetParam().line);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DocumentedCommandTest,
+    ::testing::Values(
+        DocumentedRow{"Once", kOnceCommand, "", "Harbour Lights by Nora Vale"},
+        // 31 characters and the ellipsis: the middle dots are two bytes each, one character.
+        DocumentedRow{"WaybarRecipe", kWaybarRecipe, kIconWaybar,
+                      "{\"text\":\"Harbour Lights \u00B7 Nora Vale \u00B7 Lo\u2026\","
+                      "\"tooltip\":\"Nora Vale\\nHarbour Lights\",\"class\":\"playing\","
+                      "\"alt\":\"playing\"}"},
+        DocumentedRow{"WaybarExample", kWaybarExample, kIconWaybar,
+                      "{\"text\":\"Harbour Lights \u00B7 Nora Vale\","
+                      "\"tooltip\":\"Nora Vale\\nHarbour Lights\",\"class\":\"playing\","
+                      "\"alt\":\"playing\"}"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Another player is playing too; mpv, the later to start, is the one followed by default.
 TEST_F(TextFormatProgramTest, AnIgnoredPlayerIsNeverFollowed) {
@@ -105,6 +138,11 @@ TEST_F(TextFormatProgramTest, AnIgnoredPlayerIsNeverFollowed) {
   EXPECT_EQ(onceLine({"--format=text", "--ignore-player", "org.mpris.MediaPlayer2.chromium"}),
             "Nora Vale - Harbour Lights ");
   EXPECT_EQ(onceLine({"--ignore-player", "mpv", "--ignore-player=chromium"}), kIconJson);
+  // As the README shows it: browsers kept out.
+  auto noBrowsers = shellCommand(kNoBrowsers);
+  EXPECT_EQ(firstTrackLine(*noBrowsers), R"({"title":"Nora Vale - Harbour Lights ","image":null})");
+  noBrowsers.reset();
+
   // {player} is the name as --player and --ignore-player take it.
   EXPECT_EQ(
       onceLine({"--format=text", "--ignore-player", "mpv", "--text-format", "{player}: {title}"}),
