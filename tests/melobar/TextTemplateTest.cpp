@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"EmptyBraces", "{}",
                  "unknown field {} (the fields are {artist} {title} {album} {status} "
                  "{position} {length} {player})"},
-        ErrorRow{"NoFormatSpecifications", "{title:.20}",
+        ErrorRow{"NoFormatOptions", "{title:.20}",
                  "unknown field {title:.20} (the fields are {artist} {title} {album} {status} "
                  "{position} {length} {player})"},
         ErrorRow{"Unclosed", "{artist} - {title",
