@@ -96,7 +96,8 @@ std::shared_ptr<platform::ScriptService> makeScriptService(const CommandLine& li
       if (line.player == CommandLine::Player::Mpris) {
         name = line.playerName;
       }
-      return platform::makeMprisScriptService(platform::MprisOptions{name, "Audrix"});
+      return platform::makeMprisScriptService(
+          platform::MprisOptions{name, "Audrix", line.ignoredPlayers});
 #else
       if (line.player == CommandLine::Player::Default) {
         return platform::makeDemoScriptService();  // a build without MPRIS support
@@ -240,7 +241,8 @@ int main(int argc, char** argv) {
         return std::nullopt;
       }
       return platform::headless::NowPlaying{shownBy->shownArtist(), shownBy->shownTitle(),
-                                            shownBy->shownState() == PlayerState::playing};
+                                            shownBy->shownState() == PlayerState::playing,
+                                            shownBy->shownText()};
     };
     backend = std::make_unique<platform::headless::HeadlessBackend>(std::move(output));
     // Standard output carries status lines only: a bar parses it.
@@ -262,8 +264,9 @@ int main(int argc, char** argv) {
   // to an image view on a loader thread.
   const int status = platform::ui::applicationMain(
       argc, argv,
-      [&shownBy] {
+      [&shownBy, &line] {
         auto delegate = std::make_unique<AppDelegate>();
+        delegate->setTitleFormat({line.textTemplate, line.maxLength});
         shownBy = delegate.get();
         return delegate;
       },

@@ -54,6 +54,11 @@ class ViewController : public platform::ui::ViewController {
   const std::shared_ptr<platform::Image>& defaultImageForTesting() const { return defaultImage; }
   const std::shared_ptr<platform::Timer>& timerForTesting() const { return timer; }
 
+  // A time as the time labels write it, "01:05" or "1:02:03" (the status item's templates).
+  static std::string timeString(double seconds) {
+    return getTimeString(secondsToHoursMinutesSeconds(seconds));
+  }
+
   // The time texts: exposed for the table tests of the display.
   static TimeParts secondsToHoursMinutesSecondsForTesting(double seconds) {
     return secondsToHoursMinutesSeconds(seconds);

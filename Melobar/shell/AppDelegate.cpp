@@ -85,6 +85,10 @@ void AppDelegate::updateTitle() {
   const PlayerState state = Audrix::playerState();
   const std::shared_ptr<Track> track = Audrix::currentTrack();
   const std::optional<std::string> artist = track->artist();
+  if (titleFormat.text) {
+    updateFormattedTitle(state, track, artist);
+    return;
+  }
   if (!artist) {
     statusItem->setTitle(std::nullopt);
     if (auto* button = statusItem->button()) {
@@ -104,7 +108,8 @@ void AppDelegate::updateTitle() {
   if (lastTitle == *title && lastArtist == *artist && lastState == state) {
     return;
   }
-  statusItem->setTitle(*artist + " - " + *title + " ");
+  lastText = fitted(*artist + " - " + *title + " ");
+  statusItem->setTitle(lastText);
   lastArtist = *artist;
   lastTitle = *title;
   lastState = state;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Audrix/PlayerState.h"
 #include "platform/Image.h"
@@ -16,7 +18,9 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/View.h"
 #include "shell/EventMonitor.h"
+#include "shell/TextTemplate.h"
 
+class Track;
 class ViewController;
 
 // The application delegate: owns the status item and its title, the popover with the
@@ -66,6 +70,16 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   const std::string& shownArtist() const { return lastArtist; }
   const std::string& shownTitle() const { return lastTitle; }
   PlayerState shownState() const { return lastState; }
+  // The text itself, as set at that redraw.
+  const std::string& shownText() const { return lastText; }
+
+  // --text-format and --max-length, given before the launch. With a template the text is made
+  // from it whenever the player gives a title or an artist; the length cuts either text.
+  struct TitleFormat {
+    std::optional<TextTemplate> text;
+    std::optional<std::size_t> maxLength;
+  };
+  void setTitleFormat(TitleFormat format) { titleFormat = std::move(format); }
 
   // For the program's own tests and diagnostics.
   const std::shared_ptr<platform::ui::StatusItem>& statusItemForTesting() const {
@@ -101,4 +115,11 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   double initialWidth = 0.0;
   const std::shared_ptr<platform::Image> icon;
   const std::shared_ptr<platform::ui::View> hiddenView;
+
+  // --text-format and --max-length (FormattedTitle.cpp).
+  void updateFormattedTitle(PlayerState state, const std::shared_ptr<Track>& track,
+                            const std::optional<std::string>& artist);
+  std::string fitted(std::string text) const;
+  TitleFormat titleFormat;
+  std::string lastText;
 };

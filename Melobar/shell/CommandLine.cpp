@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "Audrix/Version.h"
 #include "shell/RemoteCommands.h"
@@ -47,6 +49,21 @@ std::string echoed(std::string_view argument) {
   return std::string(argument.substr(0, cut)) + "...";
 }
 
+// The most --max-length takes: far more than any bar shows, and no overflow on the way.
+constexpr std::size_t maxLengthLimit = 1000000;
+
+std::optional<std::size_t> characterCount(std::string_view text) {
+  if (text.empty() || text.size() > 7 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const std::size_t count = std::stoul(std::string(text));
+  if (count < 1 || count > maxLengthLimit) {
+    return std::nullopt;
+  }
+  return count;
+}
+
 }  // namespace
 
 CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments) {
@@ -66,6 +83,21 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     std::optional<std::string> problem;
+    // The value of `--name VALUE` or `--name=VALUE`; none when there is none. With
+    // `optionLike`, a next argument that starts with "-" may be the value (a template may).
+    const auto valueOf = [&](std::string_view name, bool optionLike) -> std::optional<std::string> {
+      if (argument != name) {
+        return std::string(argument.substr(name.size() + 1));
+      }
+      if (i + 1 >= arguments.size() || (!optionLike && arguments[i + 1].starts_with("-"))) {
+        return std::nullopt;
+      }
+      return arguments[++i];
+    };
+    const auto isOption = [&](std::string_view name) {
+      return argument == name ||
+             (argument.starts_with(name) && argument.substr(name.size()).starts_with("="));
+    };
     if (argument == "--demo") {
       problem = choosePlayer(Player::Demo, argument);
     } else if (argument == "--player" || argument.starts_with("--player=")) {
@@ -89,6 +121,32 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
         if (!problem && line.osascriptProgram.empty()) {
           problem = "--osascript= needs a program";
         }
+      }
+    } else if (isOption("--ignore-player")) {
+      const auto name = valueOf("--ignore-player", false);
+      if (!name || name->empty()) {
+        problem = "--ignore-player needs a player name";
+      } else {
+        line.ignoredPlayers.push_back(*name);
+      }
+    } else if (isOption("--text-format")) {
+      const auto source = valueOf("--text-format", true);
+      if (!source || source->empty()) {
+        problem = "--text-format needs a template, e.g. '{artist} - {title}'";
+      } else {
+        auto parsedTemplate = TextTemplate::parse(*source);
+        if (auto* made = std::get_if<TextTemplate>(&parsedTemplate)) {
+          line.textTemplate = std::move(*made);
+        } else {
+          problem = "--text-format: " + std::get<std::string>(parsedTemplate);
+        }
+      }
+    } else if (isOption("--max-length")) {
+      const auto value = valueOf("--max-length", false);
+      line.maxLength = value ? characterCount(*value) : std::nullopt;
+      if (!line.maxLength) {
+        problem =
+            "--max-length takes a number of characters from 1 to " + std::to_string(maxLengthLimit);
       }
     } else if (argument == "--headless") {
       line.headless = true;
@@ -150,6 +208,15 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
       return Result{std::nullopt, "melobar: " + *problem + " (see melobar --help)"};
     }
   }
+  if (!line.ignoredPlayers.empty() &&
+      (line.player == Player::Demo || line.player == Player::Osascript)) {
+    // Those stand for one player of their own: nothing to pass over, and a bar's line that
+    // says otherwise is a mistake worth hearing about.
+    return Result{std::nullopt,
+                  std::string("melobar: --ignore-player is for MPRIS players, not for ") +
+                      (line.player == Player::Demo ? "--demo" : "--osascript") +
+                      " (see melobar --help)"};
+  }
   if (!line.command.empty() && arguments.size() > 1) {
     const auto* command =
         std::find_if(remoteCommands.begin(), remoteCommands.end(),
@@ -162,7 +229,9 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
 
 std::string usageText() {
   return "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]]\n"
+         "               [--ignore-player NAME]...\n"
          "               [--headless [--format=json|waybar|text] [--once]]\n"
+         "               [--text-format TEMPLATE] [--max-length N]\n"
          "               [--help] [--version]\n"
          "       melobar --toggle-panel | --play-pause | --next | --previous | --quit\n"
          "\n"
@@ -179,6 +248,9 @@ std::string usageText() {
          "                        the others, is never followed)\n"
          "  --osascript[=PROGRAM] runs each player command as PROGRAM -e SCRIPT\n"
          "                        (PROGRAM defaults to osascript)\n"
+         "  --ignore-player NAME  never follow the MPRIS player NAME (named as for\n"
+         "                        --player, instances too); may be given again for\n"
+         "                        more players. Not with --demo or --osascript\n"
          "\n"
          "Other options:\n"
          "  --headless            no windows: the status item goes to standard output,\n"
@@ -194,6 +266,19 @@ std::string usageText() {
          "  --once                print the current line once the player found at start\n"
          "                        has answered (at most a second after the bus did; at\n"
          "                        once with no player), then exit (implies --headless)\n"
+         "  --text-format TEMPLATE\n"
+         "                        the status item's text (the desktop's item and every\n"
+         "                        --format) made from the fields {artist} {title}\n"
+         "                        {album} {status} (playing or paused) {position}\n"
+         "                        {length} (as the panel writes times, 01:05) and\n"
+         "                        {player} (the name --player takes, e.g. mpv), e.g.\n"
+         "                        '{title} by {artist}'; {{ and }} for the braces. A\n"
+         "                        field the player does not give is empty. Shown while\n"
+         "                        the player gives a title or an artist, the icon\n"
+         "                        otherwise (and for an empty text). Without it:\n"
+         "                        \"Artist - Title \", the icon while there is no artist\n"
+         "  --max-length N        at most N characters of that text, the last of them\n"
+         "                        \"\u2026\" when there were more\n"
          "  --help                this text\n"
          "  --version             the program's and the Audrix library's versions\n"
          "\n"

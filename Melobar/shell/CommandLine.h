@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-// melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless [--format=F] [--once]]
+#include "shell/TextTemplate.h"
+
+// melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--ignore-player NAME]...
+//         [--headless [--format=F] [--once]] [--text-format TEMPLATE] [--max-length N]
 //         [--help] [--version] [Qt's own options]
 // melobar --toggle-panel | --play-pause | --next | --previous | --quit
 struct CommandLine {
@@ -18,10 +22,14 @@ struct CommandLine {
   Player player = Player::Default;
   std::string playerName;                      // --player
   std::string osascriptProgram = "osascript";  // --osascript=PROGRAM
+  std::vector<std::string> ignoredPlayers;     // --ignore-player, each as given
   bool headless = false;                       // also set by --format and --once
   enum class Format { Json, Waybar, Text };
   Format format = Format::Json;  // --format=json|waybar|text
   bool once = false;             // --once
+  // --text-format and --max-length: none keeps the status item's own text, unshortened.
+  std::optional<TextTemplate> textTemplate;
+  std::optional<std::size_t> maxLength;
   // The bus method of the command to send to the running instance (--toggle-panel ...), or
   // empty for a run of the program itself.
   std::string command;

@@ -63,6 +63,7 @@ TEST_F(FrontEndVocabularyTest, TheDemoPlayerUnderstandsEveryOperation) {
   EXPECT_EQ(track->title(), first.title);
   EXPECT_EQ(track->artist(), first.artist);
   EXPECT_EQ(track->album(), first.album);
+  EXPECT_EQ(Audrix::playerName(), "demo");
   EXPECT_TRUE(track->artworkUrl().value_or("").starts_with("file://"));
   EXPECT_EQ(track->duration(), duration);
   loop_->advance(duration / 4);
@@ -109,6 +110,7 @@ TEST_F(FrontEndVocabularyTest, AStoppedPlayerIsAskedNothingAndNothingIsWritten) 
   EXPECT_EQ(track->title(), std::nullopt);
   EXPECT_EQ(track->artist(), std::nullopt);
   EXPECT_EQ(track->album(), std::nullopt);
+  EXPECT_EQ(Audrix::playerName(), std::nullopt);
   EXPECT_EQ(track->artworkUrl(), std::nullopt);
   EXPECT_EQ(track->position(), 0.0);
   EXPECT_EQ(track->duration(), 0.0);

@@ -68,6 +68,7 @@ case "$2" in
   *" to get sound volume") printf '55\n' ;;
   *" to set sound volume to "*) ;;
   *" to get album of current track") printf 'Low Tide\n' ;;
+  *" to get name") printf 'Audrix\n' ;;
   *" to pause") printf 'execution error: Audrix got an error: boom (-1708)\n' >&2; exit 1 ;;
   *) printf 'syntax error: unknown command\n' >&2; exit 3 ;;
 esac
@@ -204,6 +205,14 @@ TEST(ScriptRunnerThroughOsascript, TheVolumeAndAlbumCommandsReachTheProgramAsWri
   Audrix::setSoundVolume(140);
   EXPECT_EQ(standIn.recorded("script"), guarded("set sound volume to 100"));
   EXPECT_EQ(out.take(), "") << "every one of them was answered";
+}
+
+TEST(ScriptRunnerThroughOsascript, ThePlayersNameIsAskedAsWritten) {
+  StandInProgram standIn;
+  ScopedScriptService<platform::ScriptService> service{
+      std::make_shared<platform::OsascriptRunner>(standIn.path())};
+  EXPECT_EQ(Audrix::playerName(), "Audrix");
+  EXPECT_EQ(standIn.recorded("script"), guarded("get name"));
 }
 
 TEST(ScriptRunnerThroughOsascript, PassesTheScriptAsOneArgumentUnchanged) {

@@ -30,7 +30,7 @@ required=(
   'Audrix::Audrix()' 'Audrix::~Audrix()' 'Audrix::classObject()'
   'Audrix::executeAppleScriptWithString(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)'
   'Audrix::playerState()' 'Audrix::setPlayerState(PlayerState)' 'Audrix::soundVolume()'
-  'Audrix::setSoundVolume(int)' 'Audrix::currentTrack()'
+  'Audrix::setSoundVolume(int)' 'Audrix::playerName[abi:cxx11]()' 'Audrix::currentTrack()'
   'Audrix::setCurrentTrack(std::shared_ptr<Track>)' 'Audrix::playNext(std::function<void ()>)'
   'Audrix::playPrevious(std::function<void ()>)' 'Audrix::followPlayerChanges()'
   'Track::Track()' 'Track::~Track()' 'Track::title[abi:cxx11]() const'

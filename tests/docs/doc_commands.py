@@ -28,7 +28,7 @@ from xvfb import start_xvfb  # noqa: E402
 
 SOURCE, BIN = sys.argv[1], sys.argv[2]
 BUILD = os.path.dirname(BIN)
-ARTIST, TITLE = "Nora Vale", "Harbour Lights"
+ARTIST, TITLE, ALBUM = "Nora Vale", "Harbour Lights", "Low Tide"
 TRACK = "%s - %s " % (ARTIST, TITLE)
 ICON_JSON = '{"title":null,"image":"StatusBarButtonImage"}'
 ITEM_TITLE, PANEL_TITLE = "Melobar status item", "Melobar now playing"
@@ -55,6 +55,7 @@ NOT_RUN = {
     "sudo apt-get remove melobar": "the same package removed again",
     "sudo": "the name of a tool", "man": "the name of a tool", "jq": "the name of a tool",
     "bench/": "a folder", "scripts/": "a folder",
+    "melobar --text-format": "the name of an option",
 }
 COMMANDS = {
     "melobar": "no_display",
@@ -93,6 +94,15 @@ COMMANDS = {
     "man melobar": "install",
     "man -l PREFIX/share/man/man1/melobar.1.gz": "install",
     "cc -std=c11 main.c $(pkg-config --cflags --libs audrix)": "install",
+    "melobar --once --format=text --text-format '{title} by {artist}'": "templates",
+    "melobar --headless --ignore-player firefox --ignore-player chromium": "templates",
+    "melobar --headless --format=waybar --text-format '{title} \u00b7 {artist}' --max-length 40":
+        "templates",
+    "melobar --headless --format=waybar --text-format '{title} \u00b7 {artist} \u00b7 {album}' "
+    "--max-length 32": "templates",
+    # The manual page's form of the README's line above (roff's quote and middle dot).
+    "melobar --headless --format=waybar --text-format \\(aq{title} \\[pc] {artist}\\(aq "
+    "--max-length 40": "templates",
 }
 GENMON_SCRIPT_START = "#!/bin/sh\n# ~/.local/bin/melobar-genmon\n"
 
@@ -168,7 +178,7 @@ class Session:
         for number, title in ((1, TITLE), (2, "Tide Tables")):
             track = os.path.join(self.folder, "%d.ogg" % number)
             subprocess.run(["sox", "-n", "--comment", "TITLE=" + title, "--add-comment",
-                            "ARTIST=" + ARTIST, track, "synth", "600", "sine", "440", "vol",
+                            "ARTIST=" + ARTIST, "--add-comment", "ALBUM=" + ALBUM, track, "synth", "600", "sine", "440", "vol",
                             "0.05"], check=True, timeout=30)
             tracks.append(track)
         self.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no",
@@ -209,12 +219,14 @@ class Session:
         return line
 
     def lines_until(self, command, wanted, limit=10.0):
-        """The lines a stream command prints until `wanted` (or the limit), then it ended."""
+        """The lines a stream command prints until `wanted` (a line, or a test of one) or the
+        limit, then it ended."""
         process = self.start(["/bin/sh", "-c", command], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL)
         reader, lines = LineReader(process.stdout), []
+        done = wanted if callable(wanted) else (lambda line: line == wanted)
         deadline = time.monotonic() + limit
-        while wanted not in lines:
+        while not (lines and done(lines[-1])):
             line = reader.line(deadline - time.monotonic())
             if line is None:
                 break
@@ -500,7 +512,42 @@ def scenario_install(session):
         check(covered, "docs/install.md's table leaves out the installed %s" % path)
 
 
+def scenario_templates(session):
+    """--text-format, --max-length and --ignore-player as the README, the bars' recipe and the
+    manual page show them, against mpv."""
+    session.start_bus()
+    session.start_mpv()
+    status, output, errors = session.shell(
+        "melobar --once --format=text --text-format '{title} by {artist}'", limit=10)
+    check(status == 0 and output == "%s by %s\n" % (TITLE, ARTIST),
+          "the --once template printed %r (status %d) %s" % (output, status, errors.strip()))
+    ignoring = "melobar --headless --ignore-player firefox --ignore-player chromium"
+    lines = session.lines_until(ignoring, track_line("json"))
+    check(lines[-1:] == [track_line("json")], "%r printed %r" % (ignoring, lines))
+    shaped = {
+        "melobar --headless --format=waybar --text-format '{title} \u00b7 {artist}' "
+        "--max-length 40": "%s \u00b7 %s" % (TITLE, ARTIST),
+        # 32 characters at the most, the last one the ellipsis.
+        "melobar --headless --format=waybar --text-format '{title} \u00b7 {artist} \u00b7 {album}' "
+        "--max-length 32": ("%s \u00b7 %s \u00b7 %s" % (TITLE, ARTIST, ALBUM))[:31] + "\u2026",
+    }
+    for command, text in shaped.items():
+        found = []
+
+        def shows_text(line, text=text, found=found):
+            try:
+                shown = json.loads(line).get("text")
+            except ValueError:
+                return False
+            found.append(shown)
+            return shown == text
+
+        lines = session.lines_until(command, shows_text)
+        check(found[-1:] == [text], "%r showed %r, not %r" % (command, found, text))
+
+
 SCENARIOS = {
+    "templates": scenario_templates,
     "listed": scenario_listed,
     "no_display": scenario_no_display,
     "streams": scenario_streams,

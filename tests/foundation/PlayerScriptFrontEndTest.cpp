@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SeekExponent", "set player position to 1.5e2", PlayerCommand::SetPosition,
                     150.0},
         CommandCase{"Album", "get album of current track", PlayerCommand::GetAlbum},
+        CommandCase{"PlayerName", "get name", PlayerCommand::GetName},
         CommandCase{"Volume", "get sound volume", PlayerCommand::GetSoundVolume},
         CommandCase{"SetVolume", "set sound volume to 55", PlayerCommand::SetSoundVolume, 0.0, 55},
         CommandCase{"SetVolumeSilent", "set sound volume to 0", PlayerCommand::SetSoundVolume, 0.0,

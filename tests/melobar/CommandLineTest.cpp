@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "shell/CommandLine.h"
@@ -158,6 +161,113 @@ INSTANTIATE_TEST_SUITE_P(
                {std::string(199, 'a') + "\xc3\xa9tude"},
                "unexpected argument " + std::string(199, 'a') + "..."}),
     [](const auto& row) { return row.param.name; });
+
+struct TextOptionsRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> ignoredPlayers;
+  std::optional<std::string> textFormat;  // parsed alike, compared as parsed
+  std::optional<std::size_t> maxLength;
+};
+
+class TextOptionsCommandLineTest : public ::testing::TestWithParam<TextOptionsRow> {};
+
+TEST_P(TextOptionsCommandLineTest, Parses) {
+  const TextOptionsRow& row = GetParam();
+  const CommandLine::Result result = CommandLine::parse(row.arguments);
+  ASSERT_TRUE(result.commandLine) << result.error;
+  EXPECT_EQ(result.commandLine->ignoredPlayers, row.ignoredPlayers);
+  std::optional<TextTemplate> expected;
+  if (row.textFormat) {
+    expected = std::get<TextTemplate>(TextTemplate::parse(*row.textFormat));
+  }
+  EXPECT_EQ(result.commandLine->textTemplate, expected);
+  EXPECT_EQ(result.commandLine->maxLength, row.maxLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TextOptionsCommandLineTest,
+    ::testing::Values(
+        TextOptionsRow{"Neither", {"--headless"}, {}, std::nullopt, std::nullopt},
+        TextOptionsRow{"IgnoreRepeated",
+                       {"--ignore-player", "firefox", "--ignore-player=org.mpris.MediaPlayer2.vlc"},
+                       {"firefox", "org.mpris.MediaPlayer2.vlc"},
+                       std::nullopt,
+                       std::nullopt},
+        // --player narrows to one name, --ignore-player then leaves instances of it out.
+        TextOptionsRow{"IgnoreWithPlayer",
+                       {"--player", "vlc", "--ignore-player", "vlc.instance2"},
+                       {"vlc.instance2"},
+                       std::nullopt,
+                       std::nullopt},
+        TextOptionsRow{"TemplateApartAndLength",
+                       {"--text-format", "{title} by {artist}", "--max-length", "40"},
+                       {},
+                       "{title} by {artist}",
+                       40},
+        TextOptionsRow{
+            "TemplateJoined", {"--text-format={title}", "--max-length=1"}, {}, "{title}", 1},
+        // A template is text: it may begin with a dash.
+        TextOptionsRow{"TemplateWithADash",
+                       {"--text-format", "- {title} -"},
+                       {},
+                       "- {title} -",
+                       std::nullopt}),
+    [](const auto& row) { return row.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    TextOptionRows, BadRunCommandLineTest,
+    ::testing::Values(
+        BadRow{"IgnoreWithoutName", {"--ignore-player"}, "--ignore-player needs a player name"},
+        BadRow{"IgnoreFollowedByOption",
+               {"--ignore-player", "--headless"},
+               "--ignore-player needs a player name"},
+        BadRow{"IgnoreEmptyName", {"--ignore-player="}, "--ignore-player needs a player name"},
+        BadRow{"IgnoreWithDemo",
+               {"--ignore-player", "mpv", "--demo"},
+               "--ignore-player is for MPRIS players, not for --demo"},
+        BadRow{"IgnoreWithOsascript",
+               {"--osascript=/bin/true", "--ignore-player", "mpv"},
+               "--ignore-player is for MPRIS players, not for --osascript"},
+        BadRow{"TemplateMissing",
+               {"--text-format"},
+               "--text-format needs a template, e.g. '{artist} - {title}'"},
+        BadRow{"TemplateEmpty",
+               {"--text-format="},
+               "--text-format needs a template, e.g. '{artist} - {title}'"},
+        BadRow{"TemplateUnknownField",
+               {"--text-format", "{title} {year}"},
+               "--text-format: unknown field {year} (the fields are {artist} {title} {album} "
+               "{status} {position} {length} {player})"},
+        BadRow{"TemplateUnclosed",
+               {"--text-format", "{title"},
+               "--text-format: a \"{\" left open in {title (write \"{{\" for the brace itself)"},
+        BadRow{"LengthZero",
+               {"--max-length", "0"},
+               "--max-length takes a number of characters from 1 to 1000000"},
+        BadRow{"LengthNotANumber",
+               {"--max-length=40c"},
+               "--max-length takes a number of characters from 1 to 1000000"},
+        BadRow{"LengthNegative",
+               {"--max-length", "-4"},
+               "--max-length takes a number of characters from 1 to 1000000"},
+        BadRow{"LengthHuge",
+               {"--max-length", "99999999999999999999"},
+               "--max-length takes a number of characters from 1 to 1000000"},
+        BadRow{"LengthMissing",
+               {"--max-length"},
+               "--max-length takes a number of characters from 1 to 1000000"}),
+    [](const auto& row) { return row.param.name; });
+
+// --help must say what the options do: each one is in it.
+TEST(CommandLineTexts, HelpNamesTheTextOptionsAndEveryField) {
+  const std::string help = usageText();
+  for (const char* text :
+       {"--ignore-player NAME", "--text-format TEMPLATE", "--max-length N", "{artist} {title}",
+        "{album} {status}", "{position}", "{length}", "{player}", "{{ and }}"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+}
 
 TEST(CommandLineTexts, VersionNamesBothVersions) {
   EXPECT_EQ(versionText(), std::string("melobar ") + MELOBAR_VERSION + " (Audrix 1.0)\n");

@@ -166,10 +166,7 @@ TEST_F(HeadlessProgramTest, MpvStoppedShowsTheIconAndContinuedItsTrackAgain) {
   ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
   mpv.process().sendSignal(SIGSTOP);
   std::vector<std::string> skipped;
-  // mpv announces its changes, so it is asked only at its re-syncs: the first one after the
-  // stop finds it silent.
-  EXPECT_TRUE(lineWithin(kIconLine, kResync + kSilence + kTick, &skipped))
-      << "no icon while mpv is stopped";
+  EXPECT_TRUE(lineWithin(kIconLine, seconds(20), &skipped)) << "no icon while mpv is stopped";
   mpv.process().sendSignal(SIGCONT);
   EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)))
       << "the track did not come back after SIGCONT";

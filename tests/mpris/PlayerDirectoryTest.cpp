@@ -47,6 +47,57 @@ TEST(PlayerFilter, NamesWithAndWithoutInstanceSuffix) {
   }
 }
 
+// --ignore-player takes names as --player does: with or without the prefix, its instances too.
+TEST(PlayerFilter, IgnoredNamesNeverMatch) {
+  struct IgnoreRow {
+    std::optional<std::string> option;
+    std::vector<std::string> ignored;
+    const char* busName;
+    bool matches;
+  };
+  const IgnoreRow rows[] = {
+      {{}, {"mpv"}, "org.mpris.MediaPlayer2.mpv", false},
+      {{}, {"mpv"}, "org.mpris.MediaPlayer2.vlc", true},
+      {{}, {"mpv"}, "org.mpris.MediaPlayer2.mpvx", true},
+      {{}, {"firefox"}, "org.mpris.MediaPlayer2.firefox.instance_1_84", false},
+      {{}, {"org.mpris.MediaPlayer2.chromium"}, "org.mpris.MediaPlayer2.chromium.instance7", false},
+      {{}, {"vlc.instance7"}, "org.mpris.MediaPlayer2.vlc.instance7", false},
+      {{}, {"vlc.instance7"}, "org.mpris.MediaPlayer2.vlc.instance8", true},
+      {{}, {"vlc.instance7"}, "org.mpris.MediaPlayer2.vlc", true},
+      {{}, {"mpv", "firefox"}, "org.mpris.MediaPlayer2.firefox", false},
+      {{}, {"mpv", "firefox"}, "org.mpris.MediaPlayer2.mpv", false},
+      {{}, {"mpv", "firefox"}, "org.mpris.MediaPlayer2.elisa", true},
+      {{}, {""}, "org.mpris.MediaPlayer2.mpv", true},
+      {"vlc", {"vlc.instance2"}, "org.mpris.MediaPlayer2.vlc.instance2", false},
+      {"vlc", {"vlc.instance2"}, "org.mpris.MediaPlayer2.vlc.instance3", true},
+      {"vlc", {"mpv"}, "org.mpris.MediaPlayer2.mpv", false},
+      {"vlc", {"vlc"}, "org.mpris.MediaPlayer2.vlc", false},
+      {{}, {"mpv"}, "org.mpris.MediaPlayer2.playerctld", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(PlayerFilter(row.option, row.ignored).matches(row.busName), row.matches)
+        << row.option.value_or("(follow)") << " ignoring " << row.ignored.front() << " vs "
+        << row.busName;
+  }
+}
+
+// {player}: the name --player takes.
+TEST(PlayerFilter, APlayersNameIsItsBusNameWithoutPrefixAndInstance) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"org.mpris.MediaPlayer2.mpv", "mpv"},
+      {"org.mpris.MediaPlayer2.vlc.instance4242", "vlc"},
+      {"org.mpris.MediaPlayer2.firefox.instance_1_84", "firefox"},
+      {"org.mpris.MediaPlayer2.io.github.celluloid_player.Celluloid.instance-1",
+       "io.github.celluloid_player.Celluloid"},
+      {"org.mpris.MediaPlayer2.vlc.instancex", "vlc.instancex"},
+      {"org.mpris.MediaPlayer2.instance7", "instance7"},
+  };
+  for (const auto& [busName, name] : rows) {
+    EXPECT_EQ(playerNameOf(busName), name) << busName;
+    EXPECT_TRUE(PlayerFilter(std::string(name)).matches(busName)) << "no round trip: " << name;
+  }
+}
+
 class PlayerChoice : public ::testing::Test {
  protected:
   void add(const std::string& name, Playback playback) {

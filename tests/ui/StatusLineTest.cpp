@@ -151,6 +151,31 @@ TEST_F(StatusLineTest, WaybarTakesOnlyTheDetailsThatComposeTheText) {
             Lines{"{\"text\":\"\u266A\",\"tooltip\":\"\",\"class\":\"none\",\"alt\":\"none\"}"});
 }
 
+// A --text-format text: the details that made it are the ones the program names with it; a
+// track with no artist has a tool tip of its title alone.
+TEST_F(StatusLineTest, WaybarTakesTheDetailsOfATemplatesText) {
+  std::optional<platform::headless::NowPlaying> details;
+  platform::headless::StatusOutput output;
+  output.stream = &statusLines;
+  output.format = platform::headless::StatusFormat::Waybar;
+  output.nowPlaying = [&details] { return details; };
+  installUiBackend(std::make_unique<platform::headless::HeadlessBackend>(std::move(output)));
+  auto waybarItem = StatusBar::system().statusItemWithLength(VariableStatusItemLength);
+
+  details = platform::headless::NowPlaying{"A", "B", false, "B by A"};
+  waybarItem->setTitle("B by A");
+  EXPECT_EQ(takeLines(),
+            Lines{R"({"text":"B by A","tooltip":"A\nB","class":"paused","alt":"paused"})"});
+  details = platform::headless::NowPlaying{"", "Radio", true, "Radio"};
+  waybarItem->setTitle("Radio");
+  EXPECT_EQ(takeLines(),
+            Lines{R"({"text":"Radio","tooltip":"Radio","class":"playing","alt":"playing"})"});
+  details = platform::headless::NowPlaying{"A", "B", true, "B by A"};  // another redraw's
+  waybarItem->setTitle("A - B ");
+  EXPECT_EQ(takeLines(),
+            Lines{R"({"text":"A - B ","tooltip":"A - B ","class":"none","alt":"none"})"});
+}
+
 struct TextCase {
   const char* name;
   std::string title;

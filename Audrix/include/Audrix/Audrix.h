@@ -43,6 +43,11 @@ class AUDRIX_API Audrix : public platform::Object {
   // it reads it again.
   static void setSoundVolume(int volume);
 
+  // Extension: "get name", the name of the player application that answers, passed through
+  // like the track's texts (over MPRIS the name of the player the bridge follows, as --player
+  // takes it: "mpv", "vlc").
+  static std::optional<std::string> playerName();
+
   // The shared track, made on first access. Assigning replaces it and does nothing else; a null
   // track is ignored, so the result is never null. The first access is thread-safe; later reads
   // and assignments are not synchronised against each other.

@@ -213,6 +213,8 @@ ScriptOutcome DemoPlayer::perform(const PlayerRequest& request) {
       return ScriptOutcome::noText();
     case PlayerCommand::GetAlbum:
       return ScriptOutcome::text(track.album);
+    case PlayerCommand::GetName:
+      return ScriptOutcome::text("demo");  // as the option that picks it
   }
   return ScriptOutcome::failure(ErrorInfo::withMessage(
       "Audrix got an error: the request cannot be carried out.", kNotUnderstood));

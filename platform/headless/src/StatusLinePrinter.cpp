@@ -47,7 +47,10 @@ std::string waybarLine(const StatusLine& line) {
   if (line.title) {
     text = *line.title;
     if (line.nowPlaying) {
-      tooltip = line.nowPlaying->artist + "\n" + line.nowPlaying->title;
+      // A template may show a track with no artist, or no title: no empty line for it.
+      const std::string& artist = line.nowPlaying->artist;
+      const std::string& title = line.nowPlaying->title;
+      tooltip = artist.empty() || title.empty() ? artist + title : artist + "\n" + title;
       state = line.nowPlaying->playing ? "playing" : "paused";
     } else {
       tooltip = *line.title;
@@ -194,7 +197,10 @@ void StatusButtonPrinterPeer::State::flush(bool always) {
     if (!details) {
       details = latestDetails;  // the program can no longer say (the end of the run)
     }
-    if (details && details->artist + " - " + details->title + " " == *now.title) {
+    const auto composed = [](const NowPlaying& d) {
+      return d.text.empty() ? d.artist + " - " + d.title + " " : d.text;
+    };
+    if (details && composed(*details) == *now.title) {
       now.nowPlaying = std::move(details);
     }
   }

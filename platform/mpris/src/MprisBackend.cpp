@@ -297,7 +297,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
 MprisBackend::MprisBackend(const MprisOptions& options, BackendSettings settings)
     : settings_(std::move(settings)),
       budget_(settings_.limits, settings_.now),
-      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName), settings_)) {
+      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName, options.ignoredPlayers),
+                                       settings_)) {
   std::weak_ptr<MainSide> weak = main_;
   // The queue had been empty: the main thread takes what came, when its loop next runs. A block
   // that runs after the backend is gone finds nobody and does nothing.
@@ -444,6 +445,8 @@ ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
     case PlayerCommand::SetSoundVolume:
       return command(player,
                      PlayerCall{"SetVolume", std::nullopt, 0, volumeOfPercent(request.volume)});
+    case PlayerCommand::GetName:
+      return ScriptOutcome::text(playerNameOf(player.busName));  // known: nothing to ask
     default:
       return query(player, request);
   }

@@ -38,6 +38,16 @@ bool isInstanceOf(std::string_view busName, std::string_view stem) {
   return busName.starts_with(stem) && isInstanceSuffix(busName.substr(stem.size()));
 }
 
+// The bus name a player's name stands for, with or without the prefix given.
+std::string stemOf(const std::string& playerName) {
+  const std::string_view prefix = kMprisPrefix;
+  return playerName.starts_with(prefix) ? playerName : std::string(prefix) + playerName;
+}
+
+bool isNamed(std::string_view busName, std::string_view stem) {
+  return busName == stem || isInstanceOf(busName, stem);
+}
+
 }  // namespace
 
 Playback playbackOf(const std::string& status) {
@@ -53,10 +63,16 @@ Playback playbackOf(const std::string& status) {
 PlayerFilter::PlayerFilter(std::optional<std::string> playerName) {
   if (!playerName || playerName->empty())
     return;
-  const std::string_view prefix = kMprisPrefix;
-  std::string stem = playerName->starts_with(prefix) ? std::string() : std::string(prefix);
-  stem += *playerName;
-  stem_ = std::move(stem);
+  stem_ = stemOf(*playerName);
+}
+
+PlayerFilter::PlayerFilter(std::optional<std::string> playerName,
+                           const std::vector<std::string>& ignoredNames)
+    : PlayerFilter(std::move(playerName)) {
+  for (const std::string& name : ignoredNames) {
+    if (!name.empty())
+      ignoredStems_.push_back(stemOf(name));
+  }
 }
 
 bool PlayerFilter::matches(const std::string& busName) const {
@@ -66,9 +82,23 @@ bool PlayerFilter::matches(const std::string& busName) const {
   if (busName == kPlayerctld || isInstanceOf(busName, kPlayerctld)) {
     return false;
   }
+  if (std::any_of(ignoredStems_.begin(), ignoredStems_.end(),
+                  [&](const std::string& stem) { return isNamed(busName, stem); })) {
+    return false;
+  }
   if (!stem_)
     return true;
   return busName == *stem_ || isInstanceOf(busName, *stem_);
+}
+
+std::string playerNameOf(const std::string& busName) {
+  std::string_view name = busName;
+  if (name.starts_with(kMprisPrefix))
+    name.remove_prefix(std::string_view(kMprisPrefix).size());
+  const std::size_t instance = name.rfind(".instance");
+  if (instance != std::string_view::npos && instance > 0 && isInstanceSuffix(name.substr(instance)))
+    name = name.substr(0, instance);
+  return std::string(name);
 }
 
 PlayerDirectory::PlayerDirectory(PlayerFilter filter) : filter_(std::move(filter)) {}

@@ -23,11 +23,18 @@ Playback playbackOf(const std::string& status);
 class PlayerFilter {
  public:
   explicit PlayerFilter(std::optional<std::string> playerName);
+  // --ignore-player: the players named in `ignoredNames`, by the same rule, never match.
+  PlayerFilter(std::optional<std::string> playerName, const std::vector<std::string>& ignoredNames);
   bool matches(const std::string& busName) const;
 
  private:
   std::optional<std::string> stem_;  // full bus name without instance suffix
+  std::vector<std::string> ignoredStems_;
 };
+
+// A player's name as --player takes it: the bus name without the MPRIS prefix and without an
+// instance suffix ("org.mpris.MediaPlayer2.vlc.instance4242" is "vlc").
+std::string playerNameOf(const std::string& busName);
 
 struct PlayerEntry {
   std::string busName;

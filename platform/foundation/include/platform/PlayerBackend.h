@@ -27,6 +27,7 @@ enum class PlayerCommand {
   GetSoundVolume,  // "get sound volume"               (integer text, 0-100)
   SetSoundVolume,  // "set sound volume to N"          (N an integer)
   GetAlbum,        // "get album of current track"
+  GetName,         // "get name"                       (the player application's name)
 };
 
 struct PlayerRequest {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Export.h"
 #include "platform/ScriptService.h"
@@ -16,6 +17,8 @@ struct MprisOptions {
   std::optional<std::string> playerName;
   // The application name the guarded scripts address ("Audrix").
   std::string applicationName = "Audrix";
+  // Players never followed, each named as playerName is (its instances with it).
+  std::vector<std::string> ignoredPlayers{};
 };
 
 // Real players over MPRIS on the session bus, behind the player script front end. Never waits

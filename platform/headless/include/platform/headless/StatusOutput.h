@@ -24,6 +24,8 @@ struct NowPlaying {
   std::string artist;
   std::string title;
   bool playing = false;
+  // The text they were made into (a --text-format's); empty: "Artist - Title ".
+  std::string text{};
   friend bool operator==(const NowPlaying&, const NowPlaying&) = default;
 };
 

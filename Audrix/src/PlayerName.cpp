@@ -1,0 +1,5 @@
+#include "Audrix/Audrix.h"
+
+std::optional<std::string> Audrix::playerName() {
+  return executeAppleScriptWithString("get name");
+}
