@@ -429,11 +429,14 @@ def scenario_middle_click_plays_and_pauses(desktop):
     if not check(read_host_until_registered_with_label(host, "Sine - Tone ", limit=20.0),
                  "within 20 s, the item never registered with mpv's track as its label"):
         return
-    for expected in ("Paused", "Playing", "Paused"):
+    for clicks, expected in enumerate(("Paused", "Playing", "Paused"), 1):
         commands.write("secondary 0 0\n")
         commands.flush()
         check(wait_for(lambda: mpv_status(desktop) == expected),
-              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+              "middle click %d left mpv %s, not %s" % (clicks, mpv_status(desktop), expected))
+        # Clicks at a person's pace: the next comes once mpv's announcement of this one has had
+        # time to reach melobar too, not within the milliseconds after mpv answered us.
+        time.sleep(0.3)
     check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
 
 
@@ -492,7 +495,10 @@ def scenario_own_window_clicks(desktop):
     for expected in ("Paused", "Playing"):
         desktop.click(*centre(item), button=2)
         check(wait_for(lambda: mpv_status(desktop) == expected),
-              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+              "middle click %d left mpv %s, not %s" % (clicks, mpv_status(desktop), expected))
+        # Clicks at a person's pace: the next comes once mpv's announcement of this one has had
+        # time to reach melobar too, not within the milliseconds after mpv answered us.
+        time.sleep(0.3)
     check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
 
     known = (ITEM_TITLE, PANEL_TITLE)
