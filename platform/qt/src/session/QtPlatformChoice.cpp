@@ -27,11 +27,19 @@ std::optional<std::string> qtPlatformFor(const SessionDisplays& session) {
   return std::nullopt;
 }
 
+bool xcbSharedMemoryPaintsFor(const std::optional<std::string>& noMitShm) {
+  // Qt asks only whether the variable is set: any value, even an empty one, is the user's.
+  return noMitShm.has_value();
+}
+
 void chooseQtPlatform() {
   const auto platform = qtPlatformFor(
       {environment("QT_QPA_PLATFORM"), environment("WAYLAND_DISPLAY"), environment("DISPLAY")});
   if (platform) {
     ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
+  }
+  if (!xcbSharedMemoryPaintsFor(environment("QT_XCB_NO_MITSHM"))) {
+    ::setenv("QT_XCB_NO_MITSHM", "1", 0);
   }
 }
 

@@ -18,7 +18,16 @@ struct SessionDisplays {
 // always wins.
 std::optional<std::string> qtPlatformFor(const SessionDisplays& session);
 
-// qtPlatformFor the process's environment, applied (QT_QPA_PLATFORM) before Qt starts.
+// Whether Qt's X11 backing store should hand its pixels over by shared memory, given the
+// user's QT_XCB_NO_MITSHM (none: unset). With shared memory, Qt makes a round trip to the X
+// server (a sync) before each paint over what it handed over last, so that the server isn't
+// reading while it writes: the panel's clock, repainted every second, waited on the server
+// each time. Sent over the socket instead, a label's few pixels cost no wait. A choice the
+// user made wins.
+bool xcbSharedMemoryPaintsFor(const std::optional<std::string>& noMitShm);
+
+// qtPlatformFor and xcbSharedMemoryPaintsFor the process's environment, applied
+// (QT_QPA_PLATFORM, QT_XCB_NO_MITSHM) before Qt starts.
 void chooseQtPlatform();
 
 }  // namespace platform::qt
