@@ -92,7 +92,7 @@ void AppDelegate::updateTitle() {
     lastState = PlayerState::playing;
     return;
   }
-  const std::optional<std::string> title = track->title();
+  std::optional<std::string> title = track->title();
   if (!title) {
     return;
   }
@@ -101,7 +101,8 @@ void AppDelegate::updateTitle() {
   }
   statusItem->setTitle(*artist + " - " + *title + " ");
   lastArtist = *artist;
-  lastTitle = *title;
+  // Kept, not copied: a title can be megabytes.
+  lastTitle = std::move(*title);
   lastState = state;
   if (auto* button = statusItem->button()) {
     button->setImage(nullptr);

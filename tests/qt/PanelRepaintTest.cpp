@@ -15,6 +15,7 @@
 #include "panel/PanelWindow.h"
 #include "panel/WidgetPeers.h"
 #include "session/QtPlatformChoice.h"
+#include "status/FallbackStatusWindow.h"
 
 namespace {
 
@@ -130,6 +131,35 @@ TEST_F(PanelRepaintTest, AnUnchangedLabelIsDrawnAgainWithoutLayingItOutAgain) {
   EXPECT_EQ(widget_->textLayouts(), layouts + 2);
   widget_->resize(widget_->width() - 10, widget_->height());
   EXPECT_EQ(widget_->textLayouts(), layouts + 3);
+}
+
+TEST_F(PanelRepaintTest, TheStatusItemDrawnAgainWithTheSameTitleShapesNothing) {
+  QWidget* item = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() &&
+        widget->windowTitle() == QLatin1String(platform::qt::FallbackStatusWindow::windowTitle)) {
+      item = widget;
+    }
+  }
+  ASSERT_NE(item, nullptr) << "no status item window";
+  PaintCounter itemPaints;
+  item->installEventFilter(&itemPaints);
+  const auto repaint = [&] {
+    const int before = itemPaints.paints;
+    item->update();
+    return pumpUntil([&] { return itemPaints.paints > before; });
+  };
+  ASSERT_TRUE(repaint());
+  shapings = 0;
+  for (int i = 0; i < 3; ++i) {
+    // The shell's refresh of an unchanged title, then whatever else repaints the item.
+    stage_->showTitle("Artist - Title ");
+    ASSERT_TRUE(repaint());
+  }
+  EXPECT_EQ(shapings, 0) << "the unchanged title was laid out again";
+  stage_->showTitle("Nora Vale - Harbour Lights ");
+  ASSERT_TRUE(repaint());
+  EXPECT_GT(shapings, 0) << "a new title was drawn without being laid out";
 }
 
 }  // namespace
