@@ -51,6 +51,9 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
 
   timer = platform::Timer::scheduledTimer(
       5.0, [this] { postUpdateNotification(); }, true);
+  // The open panel posts every 0.8 s, and each post redraws the title too: a tick of ours then
+  // joins the panel's tick before it instead of waking the program on its own.
+  timer->setLeeway(0.8);
   NotificationCenter::defaultCenter().addObserver(
       this, InternalNotification::key(),
       [this](const platform::Notification&) { updateTitleAndPopover(); });
