@@ -113,13 +113,15 @@ void ViewController::updateInfo() {
     wantedArtworkUrl->clear();
   }
 
-  const auto showText = [](platform::ui::TextField* label, const std::optional<std::string>& text,
+  // The answer is handed on, not copied: a title can be megabytes, and the label only compares
+  // it with what it shows.
+  const auto showText = [](platform::ui::TextField* label, std::optional<std::string> text,
                            const char* placeholder) {
     if (label == nullptr) {
       return;
     }
     if (text) {
-      label->setStringValue(*text);
+      label->setStringValue(std::move(*text));
       label->setTextColor(std::nullopt);
     } else {
       label->setStringValue(placeholder);

@@ -56,6 +56,9 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
 
   timer = platform::Timer::scheduledTimer(
       5.0, [this] { postUpdateNotification(); }, true);
+  // The open panel posts every 0.8 s, and each post redraws the title too: a tick of ours then
+  // joins the panel's tick before it instead of waking the program on its own.
+  timer->setLeeway(0.8);
   NotificationCenter::defaultCenter().addObserver(
       this, InternalNotification::key(),
       [this](const platform::Notification&) { updateTitleAndPopover(); });
@@ -101,7 +104,7 @@ void AppDelegate::updateTitle() {
     lastState = PlayerState::playing;
     return;
   }
-  const std::optional<std::string> title = track->title();
+  std::optional<std::string> title = track->title();
   if (!title) {
     return;
   }
@@ -111,7 +114,8 @@ void AppDelegate::updateTitle() {
   lastText = fitted(*artist + " - " + *title + " ");
   statusItem->setTitle(lastText);
   lastArtist = *artist;
-  lastTitle = *title;
+  // Kept, not copied: a title can be megabytes.
+  lastTitle = std::move(*title);
   lastState = state;
   if (auto* button = statusItem->button()) {
     button->setImage(nullptr);

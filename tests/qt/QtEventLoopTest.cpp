@@ -2,7 +2,9 @@
 // main-queue hand-off of the foundation running through it.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -59,6 +61,38 @@ TEST_F(QtEventLoopTest, TimersFireInOrderOfDueTimeAndRepeatUntilStopped) {
   runWithLimit(loop, 5.0);
   EXPECT_EQ(fired, (std::vector<std::string>{"early", "late"}));
   EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(QtEventLoopTest, ATimerWithLeewayJoinsAnotherTimersWakeUpAndKeepsItsSchedule) {
+  QtEventLoop loop;
+  // A wake-up is what lies between two times the loop blocks.
+  int wakeUp = 0;
+  const auto connection =
+      QObject::connect(QAbstractEventDispatcher::instance(),
+                       &QAbstractEventDispatcher::aboutToBlock, [&] { ++wakeUp; });
+  std::vector<int> often;    // every 50 ms, as the open panel's tick
+  std::vector<int> joining;  // every 170 ms, 50 ms of leeway: joins one of those
+  std::vector<int> alone;    // every 170 ms, no leeway: wakes the loop itself
+  loop.startTimer(0.05, true, [&] { often.push_back(wakeUp); });
+  const auto joiner = loop.startTimer(0.17, true, [&] { joining.push_back(wakeUp); });
+  loop.setTimerLeeway(joiner, 0.05);
+  loop.startTimer(0.17, true, [&] { alone.push_back(wakeUp); });
+  loop.startTimer(1.2, false, [&] { loop.quit(); });
+  runWithLimit(loop, 5.0);
+  QObject::disconnect(connection);
+
+  const auto sharesAWakeUp = [&](int turn) {
+    return std::find(often.begin(), often.end(), turn) != often.end();
+  };
+  ASSERT_GE(joining.size(), 5U);
+  for (const int turn : joining) {
+    EXPECT_TRUE(sharesAWakeUp(turn)) << "the timer with leeway woke the loop on its own";
+  }
+  EXPECT_FALSE(std::all_of(alone.begin(), alone.end(), sharesAWakeUp))
+      << "the count of wake-ups can't tell them apart";
+  // Taken early, each firing still counts as the one it was due for: as many as without.
+  EXPECT_LE(joining.size(), alone.size() + 1);
+  EXPECT_GE(joining.size() + 1, alone.size());
 }
 
 TEST_F(QtEventLoopTest, StoppedTimerNeverFiresAndUnknownIdsAreIgnored) {

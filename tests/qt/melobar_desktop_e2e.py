@@ -492,7 +492,7 @@ def scenario_own_window_clicks(desktop):
     item = wait_for(lambda: desktop.window(ITEM_TITLE))
     if not check(item is not None, "no window of our own"):
         return
-    for expected in ("Paused", "Playing"):
+    for clicks, expected in enumerate(("Paused", "Playing"), 1):
         desktop.click(*centre(item), button=2)
         check(wait_for(lambda: mpv_status(desktop) == expected),
               "middle click %d left mpv %s, not %s" % (clicks, mpv_status(desktop), expected))

@@ -12,6 +12,8 @@ namespace platform {
 
 EventLoopImplementation::~EventLoopImplementation() = default;
 
+void EventLoopImplementation::setTimerLeeway(TimerId, double) {}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

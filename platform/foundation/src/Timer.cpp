@@ -44,6 +44,13 @@ void Timer::invalidate() {
   }
 }
 
+void Timer::setLeeway(double seconds) {
+  leeway_ = seconds > 0.0 ? seconds : 0.0;
+  if (valid_ && repeats_ && loopGeneration_ == detail::loopGeneration()) {
+    RunLoop::main().implementation().setTimerLeeway(id_, leeway_);
+  }
+}
+
 bool Timer::isValid() const {
   return valid_;
 }

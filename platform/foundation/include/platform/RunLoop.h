@@ -29,6 +29,11 @@ class PLATFORM_API EventLoopImplementation {
   // The first firing comes `interval` seconds after the call, then (repeating) every interval.
   virtual TimerId startTimer(double interval, bool repeats, std::function<void()> onFire) = 0;
   virtual void stopTimer(TimerId id) = 0;
+  // Lets a repeating timer fire up to `seconds` before it is due, together with another timer
+  // that wakes the loop then, so that the loop wakes once for both. Its schedule stays as it
+  // was: the next firing comes one interval after the one it took early. A loop that doesn't
+  // merge wake-ups ignores it (the default).
+  virtual void setTimerLeeway(TimerId id, double seconds);
 
   // Thread-safe: queues a block to run on the main thread and wakes the loop.
   virtual void post(std::function<void()> block) = 0;
@@ -107,11 +112,16 @@ class PLATFORM_API Timer {
   void invalidate();
   bool isValid() const;
   double interval() const { return interval_; }
+  // How much earlier than due a repeating timer may fire to join another timer's wake-up
+  // (EventLoopImplementation::setTimerLeeway); 0, the default, fires it when due.
+  void setLeeway(double seconds);
+  double leeway() const { return leeway_; }
 
  private:
   Timer(double interval, bool repeats);
   double interval_;
   bool repeats_;
+  double leeway_ = 0.0;
   bool valid_ = true;
   TimerId id_ = 0;
   std::uint64_t loopGeneration_ = 0;  // the loop implementation the timer was started on

@@ -2,6 +2,10 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTextLine>
+#include <cmath>
+#include <limits>
 
 #include "panel/FocusRing.h"
 #include "platform/ui/Event.h"
@@ -43,16 +47,26 @@ void LabelWidget::changeEvent(QEvent* event) {
 }
 
 void LabelWidget::elide() {
+  ++textLayouts_;
   const QString ellipsis(QChar(0x2026));
   const QString& whole = fullText_.text;
-  QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, width());
-  if (fullText_.cut && shown == whole) {
-    shown = fontMetrics().elidedText(whole + ellipsis, Qt::ElideRight, width());
+  const QString candidate = fullText_.cut ? whole + ellipsis : whole;
+  // One shaping decides whether the text fits and is what the paint draws; only a text too
+  // wide for the label is shaped again, elided.
+  layOut(candidate);
+  QString shown = candidate;
+  qreal widest = 0.0;
+  for (int i = 0; i < layout_.lineCount(); ++i) {
+    widest = qMax(widest, layout_.lineAt(i).naturalTextWidth());
+  }
+  if (widest > width()) {
+    shown = fontMetrics().elidedText(candidate, Qt::ElideRight, width());
+    layOut(shown);
   }
   setText(shown);
   // A screen reader reads the text, not its elided form.
   if (field_.accessibilityLabel().empty()) {
-    setAccessibleName(fullText_.cut ? whole + ellipsis : whole);
+    setAccessibleName(candidate);
   }
   // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
   if (shown == whole) {
@@ -61,6 +75,25 @@ void LabelWidget::elide() {
     setToolTip(QStringLiteral("<qt>%1%2</qt>")
                    .arg(whole.toHtmlEscaped(), fullText_.cut ? ellipsis : QString()));
   }
+}
+
+void LabelWidget::layOut(const QString& shown) {
+  layout_.clearLayout();
+  layout_.setText(shown);
+  layout_.setFont(font());
+  layout_.setCacheEnabled(true);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout_.setTextOption(option);
+  // Plain text: a line break in it starts a line, as a label shows it.
+  qreal y = 0.0;
+  layout_.beginLayout();
+  for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+    line.setLineWidth(std::numeric_limits<qreal>::max() / 4.0);
+    line.setPosition(QPointF(0.0, y));
+    y += line.height();
+  }
+  layout_.endLayout();
 }
 
 void LabelWidget::press() {
@@ -91,8 +124,30 @@ void LabelWidget::keyPressEvent(QKeyEvent* event) {
   QLabel::keyPressEvent(event);
 }
 
-void LabelWidget::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
+void LabelWidget::paintEvent(QPaintEvent*) {
+  // Drawn from the layout made when the text last changed (QLabel's own paint shapes the text
+  // anew each time).
+  QPainter painter(this);
+  const QRectF area = contentsRect();
+  qreal textHeight = 0.0;
+  if (const int lines = layout_.lineCount(); lines > 0) {
+    const QTextLine last = layout_.lineAt(lines - 1);
+    textHeight = last.position().y() + last.height();
+  }
+  // The block centred vertically, each line aligned on its own, as QLabel aligns them.
+  const qreal top = std::round(area.top() + (area.height() - textHeight) / 2.0);
+  painter.setPen(palette().color(foregroundRole()));
+  painter.setClipRect(area);
+  for (int i = 0; i < layout_.lineCount(); ++i) {
+    const QTextLine line = layout_.lineAt(i);
+    qreal x = area.left();
+    if (alignment() & Qt::AlignHCenter) {
+      x += (area.width() - line.naturalTextWidth()) / 2.0;
+    } else if (alignment() & Qt::AlignRight) {
+      x += area.width() - line.naturalTextWidth();
+    }
+    line.draw(&painter, QPointF(std::round(x), top));
+  }
   if (hasFocus()) {
     paintFocusRing(*this);
   }

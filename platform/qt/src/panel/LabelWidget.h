@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QTextLayout>
+#include <cstdint>
 #include <optional>
 
 #include "panel/DisplayText.h"
@@ -13,7 +15,8 @@ namespace platform::qt {
 // A label that shows the model field's text as plain text, elided at the end when it doesn't
 // fit (a bounded prefix of the whole text is then its tool tip); a click, or Space or Enter
 // while it has the keyboard, is a press on the model field. A field with an action takes the
-// keyboard from Tab and shows a focus ring.
+// keyboard from Tab and shows a focus ring. The shown text is laid out (shaped) once per change
+// of text, font or width and drawn from that layout: a repaint shapes nothing.
 class LabelWidget final : public QLabel {
  public:
   // Of a text, what the label and its tool tip lay out, in UTF-8 bytes: a few lines.
@@ -24,6 +27,8 @@ class LabelWidget final : public QLabel {
   void setFullText(const DisplayText& text);
   const QString& fullText() const { return fullText_.text; }
   void setActionable(bool actionable);
+  // How often the shown text has been laid out: once per change, never for a repaint.
+  std::uint64_t textLayouts() const { return textLayouts_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -34,9 +39,12 @@ class LabelWidget final : public QLabel {
 
  private:
   void elide();
+  void layOut(const QString& shown);
   void press();
   platform::ui::TextField& field_;
   DisplayText fullText_;
+  QTextLayout layout_;
+  std::uint64_t textLayouts_ = 0;
 };
 
 class LabelPeer final : public WidgetPeer {

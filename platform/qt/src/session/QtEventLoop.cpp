@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -77,9 +78,10 @@ TimerId QtEventLoop::startTimer(double interval, bool repeats, std::function<voi
   }
   timer->setTimerType(Qt::PreciseTimer);
   timer->setSingleShot(!repeats);
-  timer->setInterval(toMilliseconds(interval));
+  const int milliseconds = toMilliseconds(interval);
+  timer->setInterval(milliseconds);
   QObject::connect(timer, &QTimer::timeout, timer, [this, id] { fire(id); });
-  timers_.emplace(id, TimerEntry{timer, std::move(onFire), repeats});
+  timers_.emplace(id, TimerEntry{timer, std::move(onFire), repeats, milliseconds, 0});
   timer->start();
   return id;
 }
@@ -94,8 +96,41 @@ void QtEventLoop::fire(TimerId id) {
   if (!it->second.repeats) {
     retire(it->second.timer);
     timers_.erase(it);
+  } else if (it->second.timer->interval() != it->second.interval) {
+    // It last fired early: from now on its own interval again.
+    it->second.timer->setInterval(it->second.interval);
   }
   block();
+  fireEarlyAlongside(id);
+}
+
+void QtEventLoop::fireEarlyAlongside(TimerId id) {
+  // The loop is awake: timers due within their leeway fire now rather than wake it again.
+  std::vector<TimerId> early;
+  for (const auto& [other, entry] : timers_) {
+    if (other != id && entry.leeway > 0 && entry.timer->isActive() &&
+        entry.timer->remainingTime() <= entry.leeway) {
+      early.push_back(other);
+    }
+  }
+  for (const TimerId other : early) {
+    auto it = timers_.find(other);
+    if (it == timers_.end()) {
+      continue;  // stopped by a block that ran before it
+    }
+    // Next due one interval after the firing it takes early, as if it had waited for it.
+    const int remaining = std::max(it->second.timer->remainingTime(), 0);
+    it->second.timer->start(it->second.interval + remaining);
+    std::function<void()> block = it->second.onFire;
+    block();
+  }
+}
+
+void QtEventLoop::setTimerLeeway(TimerId id, double seconds) {
+  auto it = timers_.find(id);
+  if (it != timers_.end() && it->second.repeats) {
+    it->second.leeway = toMilliseconds(seconds);
+  }
 }
 
 void QtEventLoop::stopTimer(TimerId id) {

@@ -26,10 +26,12 @@ class QtEventLoop final : public EventLoopImplementation {
   double now() const override;
   TimerId startTimer(double interval, bool repeats, std::function<void()> onFire) override;
   void stopTimer(TimerId id) override;
+  void setTimerLeeway(TimerId id, double seconds) override;
   void post(std::function<void()> block) override;
 
  private:
   void fire(TimerId id);
+  void fireEarlyAlongside(TimerId id);
   void retire(QTimer* timer);
 
   // Blocks run in the context of this object; deleting it drops those still queued.
@@ -40,6 +42,8 @@ class QtEventLoop final : public EventLoopImplementation {
     QTimer* timer;
     std::function<void()> onFire;
     bool repeats;
+    int interval = 0;  // milliseconds
+    int leeway = 0;    // milliseconds
   };
   std::map<TimerId, TimerEntry> timers_;
   std::vector<QTimer*> spare_;

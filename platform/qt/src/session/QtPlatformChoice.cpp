@@ -42,6 +42,11 @@ std::optional<std::string> platformArgument(int argc, const char* const* argv) {
   return found;
 }
 
+bool xcbSharedMemoryPaintsFor(const std::optional<std::string>& noMitShm) {
+  // Qt asks only whether the variable is set: any value, even an empty one, is the user's.
+  return noMitShm.has_value();
+}
+
 std::optional<std::string> chosenQtPlatform(int argc, const char* const* argv) {
   auto argument = platformArgument(argc, argv);
   if (given(argument)) {
@@ -59,6 +64,9 @@ void chooseQtPlatform(int argc, const char* const* argv) {
           : qtPlatformFor({std::nullopt, environment("WAYLAND_DISPLAY"), environment("DISPLAY")});
   if (platform) {
     ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
+  }
+  if (!xcbSharedMemoryPaintsFor(environment("QT_XCB_NO_MITSHM"))) {
+    ::setenv("QT_XCB_NO_MITSHM", "1", 0);
   }
 }
 

@@ -25,8 +25,17 @@ std::optional<std::string> platformArgument(int argc, const char* const* argv);
 // The platform the user chose: the -platform argument, else QT_QPA_PLATFORM; none if neither.
 std::optional<std::string> chosenQtPlatform(int argc, const char* const* argv);
 
-// qtPlatformFor the process's environment and arguments, applied (QT_QPA_PLATFORM) before Qt
-// starts. -platform=NAME, which Qt itself does not read, is applied the same way.
+// Whether Qt's X11 backing store should hand its pixels over by shared memory, given the
+// user's QT_XCB_NO_MITSHM (none: unset). With shared memory, Qt makes a round trip to the X
+// server (a sync) before each paint over what it handed over last, so that the server isn't
+// reading while it writes: the panel's clock, repainted every second, waited on the server
+// each time. Sent over the socket instead, a label's few pixels cost no wait. A choice the
+// user made wins.
+bool xcbSharedMemoryPaintsFor(const std::optional<std::string>& noMitShm);
+
+// qtPlatformFor the process's environment and arguments and xcbSharedMemoryPaintsFor the
+// environment, applied (QT_QPA_PLATFORM, QT_XCB_NO_MITSHM) before Qt starts. -platform=NAME,
+// which Qt itself does not read, is applied the same way.
 void chooseQtPlatform(int argc, const char* const* argv);
 
 }  // namespace platform::qt

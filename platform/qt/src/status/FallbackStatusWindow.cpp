@@ -39,6 +39,7 @@ void FallbackStatusWindow::contentChanged() {
   setToolTip(title.empty() ? QString()
                            : QStringLiteral("<qt>") + boundedStatusText(title).toHtmlEscaped() +
                                  QStringLiteral("</qt>"));
+  titleChanged_ = true;
   frameChanged();
   update();
 }
@@ -104,10 +105,25 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
   const std::string& fullTitle = button->title();
   const double gap = image && !fullTitle.empty() ? statusIconTextSpacing : 0.0;
   const double room = area.width() - 2.0 * statusPadding - iconSize.width() - gap;
-  const QString title = fullTitle.empty()
-                            ? QString()
-                            : elidedStatusText(boundedStatusText(fullTitle), font(), room + 0.5);
-  const double textWidth = title.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(title);
+  if (titleChanged_ || room != shownRoom_ || font() != shownFont_) {
+    QString title = fullTitle.empty()
+                        ? QString()
+                        : elidedStatusText(boundedStatusText(fullTitle), font(), room + 0.5);
+    // One line, whatever breaks the text has, as a menu-bar item shows it.
+    for (QChar& c : title) {
+      if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        c = u' ';
+      }
+    }
+    shownTitle_.setText(title);
+    shownTitle_.setTextFormat(Qt::PlainText);
+    shownTitle_.prepare(QTransform(), font());
+    titleChanged_ = false;
+    shownRoom_ = room;
+    shownFont_ = font();
+  }
+  const bool hasTitle = !shownTitle_.text().isEmpty();
+  const double textWidth = hasTitle ? shownTitle_.size().width() : 0.0;
   double x = area.center().x() - (iconSize.width() + gap + textWidth) / 2.0;
   if (image) {
     // A status-bar icon is a template: drawn in the bar's text colour.
@@ -116,11 +132,11 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
                       picture);
     x += iconSize.width() + gap;
   }
-  if (!title.isEmpty()) {
+  if (hasTitle) {
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRectF(x, area.top(), textWidth + 1.0, area.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.drawStaticText(QPointF(x, area.center().y() - shownTitle_.size().height() / 2.0),
+                           shownTitle_);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QMenu>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include "shared/PointerForwarder.h"
@@ -41,6 +43,13 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   QPointer<QMenu> menu_;
   bool highlighted_ = false;
   bool framePending_ = false;
+  // The title as last drawn, elided to the room it had and laid out: made again only when the
+  // title, the room or the font changes, so a repaint (the popover opening under the item, an
+  // expose) shapes nothing.
+  QStaticText shownTitle_;
+  double shownRoom_ = -1.0;
+  QFont shownFont_;
+  bool titleChanged_ = true;
 };
 
 }  // namespace platform::qt
