@@ -143,7 +143,11 @@ void LabelPeer::updateColor() {
   // Only the colour the model sets is the label's own; every other role, and the text colour
   // when the model sets none, comes from the theme, and follows it when it changes.
   QPalette palette;
-  if (color) {
+  // The model's grey is the placeholders' ("Artist", "Title"): the theme's placeholder role,
+  // a grey that reads on its window in light and dark alike.
+  const bool placeholder = color && *color == platform::ui::Color::gray();
+  widget_->setForegroundRole(placeholder ? QPalette::PlaceholderText : QPalette::WindowText);
+  if (color && !placeholder) {
     palette.setColor(
         QPalette::WindowText,
         QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),

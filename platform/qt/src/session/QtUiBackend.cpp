@@ -73,6 +73,7 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   if (options_.statusHost == StatusHost::Automatic) {
     bus_ = DBusConnectionOnQt::session();
   }
+  colorScheme_ = std::make_unique<ColorSchemeFollower>(bus_.get());
   // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
   // ones: there losing activation closes the panel too.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -90,6 +91,7 @@ QtUiBackend::~QtUiBackend() {
   pressMonitor_.reset();
   commands_.reset();
   commandBus_.reset();
+  colorScheme_.reset();
   bus_.reset();
   stopWatchingForLostDisplay();
   application_.reset();

@@ -10,6 +10,7 @@
 #include "panel/PanelWindow.h"
 #include "platform/bus/BusCommands.h"
 #include "platform/ui/Backend.h"
+#include "session/ColorSchemeFollower.h"
 #include "session/X11PressMonitor.h"
 #include "shared/DBusConnectionOnQt.h"
 #include "status/StatusItemPresenter.h"
@@ -72,6 +73,8 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::unique_ptr<QApplication> application_;
   Options options_;
   std::unique_ptr<DBusConnectionOnQt> bus_;
+  // Light or dark, as the desktop prefers (on bus_ when there is one).
+  std::unique_ptr<ColorSchemeFollower> colorScheme_;
   // The instance's commands: on bus_ when there is one, else on a connection of their own.
   std::unique_ptr<DBusConnectionOnQt> commandBus_;
   std::unique_ptr<platform::bus::CommandService> commands_;

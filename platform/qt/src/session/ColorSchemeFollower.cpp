@@ -1,0 +1,116 @@
+#include "session/ColorSchemeFollower.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <chrono>
+#include <cstdlib>
+
+namespace platform::qt {
+
+namespace {
+
+constexpr const char* appearance = "org.freedesktop.appearance";
+constexpr const char* colorSchemeKey = "color-scheme";
+// A portal that is slow to start keeps no one waiting: the answer is taken whenever it comes,
+// within this bound.
+constexpr auto portalBound = std::chrono::seconds(2);
+
+bool onKde() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return desktop != nullptr && QString::fromLocal8Bit(desktop).contains(QLatin1String("KDE"));
+}
+
+// The portal's value: a uint32, or (Read, the first version) a variant holding one.
+std::optional<std::uint32_t> schemeValue(const sdbus::Variant& value) {
+  try {
+    if (value.containsValueOfType<std::uint32_t>()) {
+      return value.get<std::uint32_t>();
+    }
+    if (value.containsValueOfType<sdbus::Variant>()) {
+      const auto inner = value.get<sdbus::Variant>();
+      if (inner.containsValueOfType<std::uint32_t>()) {
+        return inner.get<std::uint32_t>();
+      }
+    }
+  } catch (const sdbus::Error&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ColorSchemeFollower::ColorSchemeFollower(DBusConnectionOnQt* bus)
+    : bus_(bus), themePalette_(QGuiApplication::palette()) {
+  files_ = colorSchemeOfDesktopFiles(
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), onKde());
+  // The files' word at once, so the first window is drawn in it; the portal's when it comes.
+  follow();
+  if (!bus_) {
+    return;
+  }
+  try {
+    proxy_ = sdbus::createProxy(bus_->connection(), portalName, portalPath);
+    proxy_->uponSignal("SettingChanged")
+        .onInterface(settingsInterface)
+        .call(
+            [this](const std::string& group, const std::string& key, const sdbus::Variant& value) {
+              if (group == appearance && key == colorSchemeKey) {
+                portalSays(value);
+              }
+            });
+    proxy_->finishRegistration();
+  } catch (const sdbus::Error&) {
+    proxy_.reset();
+    return;
+  }
+  askPortal("ReadOne");
+}
+
+ColorSchemeFollower::~ColorSchemeFollower() {
+  proxy_.reset();
+}
+
+void ColorSchemeFollower::askPortal(const char* method) {
+  const bool first = std::string(method) == "ReadOne";
+  try {
+    proxy_->callMethodAsync(method)
+        .onInterface(settingsInterface)
+        .withTimeout(portalBound)
+        .withArguments(std::string(appearance), std::string(colorSchemeKey))
+        .uponReplyInvoke([this, first](const sdbus::Error* error, const sdbus::Variant& value) {
+          if (!error) {
+            portalSays(value);
+          } else if (first && error->getName() == "org.freedesktop.DBus.Error.UnknownMethod") {
+            // Portals before version 2 have Read only.
+            askPortal("Read");
+          }
+        });
+  } catch (const sdbus::Error&) {
+    // No portal to ask: the files decide.
+  }
+  bus_->process();
+}
+
+void ColorSchemeFollower::portalSays(const sdbus::Variant& value) {
+  if (const auto number = schemeValue(value)) {
+    portal_ = colorSchemeOfPortalValue(*number);
+    follow();
+  }
+}
+
+void ColorSchemeFollower::follow() {
+  // A portal with no preference leaves it to the desktop's files.
+  ColorScheme scheme = files_;
+  if (portal_ && *portal_ != ColorScheme::NoPreference) {
+    scheme = *portal_;
+  }
+  if (appliedOnce_ && scheme == applied_) {
+    return;
+  }
+  appliedOnce_ = true;
+  applied_ = scheme;
+  QApplication::setPalette(paletteFor(scheme, themePalette_));
+}
+
+}  // namespace platform::qt
