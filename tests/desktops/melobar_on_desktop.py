@@ -80,6 +80,18 @@ class Desktop:
             self.env["DBUS_SYSTEM_BUS_ADDRESS"] = session.private_bus("system-bus")
         self.panel = None
 
+    def start_portal(self):
+        """The host's desktop portal (a stand-in of the tests' own) on the session bus."""
+        if self.host.portal is None:
+            return True
+        portal = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "..", "support", "portal_stand_in.py"),
+             str(self.host.portal)], env=self.env, stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.session.output,
+                                                               "portal.log"), "w"))
+        self.session.processes.append(portal)
+        return wait_for(lambda: self.session.bus_has("org.freedesktop.portal.Desktop"), START)
+
     def start_window_manager(self):
         if not self.host.window_manager:
             return True  # the panel's own
@@ -277,6 +289,26 @@ def check_middle_click(session, item, playing):
     close_panel_elsewhere(session)
 
 
+def check_scheme(host, shot, panel):
+    """The panel light or dark as the desktop prefers: its background (between its border and
+    the artwork) and its texts' ink against it."""
+    if host.panel_dark is None:
+        return
+    background = shot.pixel(panel[0] + 10, panel[1] + 100)
+    level = pixels.luminance(background)
+    note("panel background", "#%02x%02x%02x, luminance %.3f" % (background + (level,)))
+    if host.panel_dark:
+        check(level <= 0.2, "the panel's background has luminance %.3f, not dark" % level)
+    else:
+        check(level >= 0.6, "the panel's background has luminance %.3f, not light" % level)
+    # The title's strongest ink (Melobar/resources/ViewController.ui's title label).
+    title = shot.area((panel[0] + 20, panel[1] + 314, 260, 18))
+    colours = {tuple(title[i:i + 3]) for i in range(0, len(title), 3)}
+    ratio = max(pixels.contrast(colour, background) for colour in colours)
+    note("title contrast", round(ratio, 2))
+    check(ratio >= 4.5, "the title reaches %.2f:1 against the panel" % ratio)
+
+
 def check_panel_on_click(session, host, item, strip, picture):
     """A click on the item opens the panel near it; a click elsewhere closes it; a middle click
     pauses."""
@@ -286,6 +318,7 @@ def check_panel_on_click(session, host, item, strip, picture):
     window, panel = found
     note("panel", panel)
     open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
+    check_scheme(host, open_shot, panel)
     if picture:
         write_picture(open_shot, strip, panel, picture, host.tray_from)
     check_placement(session, host, window, panel, item, strip)
@@ -296,6 +329,8 @@ def check_panel_on_click(session, host, item, strip, picture):
 def scenario(session, host, picture):
     title = demo_title()
     desktop = Desktop(session, host)
+    if not check(desktop.start_portal(), "the desktop portal didn't start"):
+        return
     if not check(desktop.start_window_manager(), "the window manager didn't start"):
         return
     strip = desktop.start_panel("panel")
@@ -358,7 +393,12 @@ def main():
     host = HOSTS[name]
     signal.signal(signal.SIGALRM, on_deadline)
     signal.alarm(240)  # a hard deadline for the whole run
-    session = Session(os.path.join(HERE, "home", name), output)
+    session = Session(os.path.join(HERE, "home", host.home or name), output)
+    if host.gtk_settings:
+        folder = os.path.join(session.env["XDG_CONFIG_HOME"], "gtk-3.0")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.ini"), "w") as settings:
+            settings.write("[Settings]\n%s\n" % host.gtk_settings)
     try:
         scenario(session, host, picture)
     finally:

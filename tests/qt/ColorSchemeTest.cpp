@@ -185,6 +185,18 @@ TEST(PanelPalette, ThemeKeptWhereItDrawsTheScheme) {
             themeFaint().color(QPalette::WindowText));
 }
 
+TEST(PanelPalette, PlaceholderGreyIsHalfIntensityMovedJustFarEnough) {
+  // The shades the documentation gives: #808080 reads at 3.4:1 on #efefef and 3.5:1 on #2d2d2d.
+  const auto placeholder = [](ColorScheme scheme) {
+    return platform::qt::paletteFor(scheme, platform::qt::lightPalette())
+        .color(QPalette::PlaceholderText)
+        .name()
+        .toStdString();
+  };
+  EXPECT_EQ(placeholder(ColorScheme::Light), "#6c6c6c");
+  EXPECT_EQ(placeholder(ColorScheme::Dark), "#949494");
+}
+
 TEST(PlaceholderArtwork, FigureTakesTheInkTileTheBackground) {
   // The resource's look: a light grey figure on a dark tile, with an edge between them.
   QImage picture(3, 1, QImage::Format_ARGB32);
