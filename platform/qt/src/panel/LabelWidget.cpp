@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 #include "panel/FocusRing.h"
 #include "platform/ui/Event.h"
@@ -26,6 +28,10 @@ void LabelWidget::setFullText(const DisplayText& text) {
 
 void LabelWidget::setActionable(bool actionable) {
   setFocusPolicy(actionable ? Qt::TabFocus : Qt::NoFocus);
+  // Its text inside its focus ring, not under it.
+  const int inset = actionable ? focusRingInset : 0;
+  setContentsMargins(inset, 0, inset, 0);
+  elide();
   setCursor(actionable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -45,9 +51,10 @@ void LabelWidget::changeEvent(QEvent* event) {
 void LabelWidget::elide() {
   const QString ellipsis(QChar(0x2026));
   const QString& whole = fullText_.text;
-  QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, width());
+  const int room = contentsRect().width();
+  QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, room);
   if (fullText_.cut && shown == whole) {
-    shown = fontMetrics().elidedText(whole + ellipsis, Qt::ElideRight, width());
+    shown = fontMetrics().elidedText(whole + ellipsis, Qt::ElideRight, room);
   }
   setText(shown);
   // A screen reader reads the text, not its elided form.
@@ -91,8 +98,13 @@ void LabelWidget::keyPressEvent(QKeyEvent* event) {
   QLabel::keyPressEvent(event);
 }
 
-void LabelWidget::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
+void LabelWidget::paintEvent(QPaintEvent*) {
+  // Drawn here rather than by QLabel, which lays a label that takes the keyboard out as a text
+  // document, a pixel higher than the others: the two times share one baseline so.
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), text(),
+                        foregroundRole());
+  painter.end();
   if (hasFocus()) {
     paintFocusRing(*this);
   }
