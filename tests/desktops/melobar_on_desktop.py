@@ -30,7 +30,6 @@ PANEL_WINDOW = "Melobar now playing"
 MIN_CONTRAST = 3.0
 # The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
 PLAY_BUTTON = (128, 380, 44, 32)
-NEAR = 250  # the panel's centre at most this far across from the item's
 # Deadlines are generous: the suite runs in parallel, and under AddressSanitizer.
 START = 60
 CHANGE = 30
@@ -233,20 +232,23 @@ def check_placement(session, host, window, panel, item, strip):
     note("work area", area)
     across = abs(centre(panel)[0] - centre(item)[0])
     note("across", across)
-    check(across <= NEAR, "the panel's centre is %d px across from the item's" % across)
+    check(across <= host.near, "the panel's centre is %d px across from the item's" % across)
     check(area and inside(panel, area), "the panel %r is outside the work area %r"
           % (panel, area))
     check(not overlaps(panel, item), "the panel %r covers the item %r" % (panel, item))
     gap = panel[1] - (strip[1] + strip[3]) if host.bar_edge == "top" else \
         strip[1] - (panel[1] + panel[3])
     note("gap to the bar", gap)
-    check(0 <= gap <= 40, "the panel is %d px away from the bar" % gap)
+    check(0 <= gap <= host.max_gap, "the panel is %d px away from the bar" % gap)
     state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
     check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
 
 
-def play_button(panel):
-    return panel[0] + PLAY_BUTTON[0], panel[1] + PLAY_BUTTON[1], PLAY_BUTTON[2], PLAY_BUTTON[3]
+def play_button(panel, scale):
+    """The play/pause button at the panel's scale; its place from the panel's bottom, which
+    stays where it is when a short screen makes the artwork give up height."""
+    x, y, w, h = (v * scale for v in PLAY_BUTTON)
+    return panel[0] + x, panel[1] + panel[3] - (420 * scale - y), w, h
 
 
 def check_menu(session, host, item, strip, button, picture=None):
@@ -273,7 +275,7 @@ def check_menu(session, host, item, strip, button, picture=None):
         close_panel_elsewhere(session)
 
 
-def check_middle_click(session, item, playing):
+def check_middle_click(session, item, playing, scale):
     """A middle click on the item plays or pauses: the panel opened afterwards shows the other
     glyph on its play/pause button than it did while playing."""
     # A click on the item just after a press elsewhere closed the panel is taken as that same
@@ -283,8 +285,8 @@ def check_middle_click(session, item, playing):
     found = open_panel(session, item)
     if not found:
         return
-    glyph = playing[0].area(play_button(playing[1]))
-    check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1])) != glyph,
+    glyph = playing[0].area(play_button(playing[1], scale))
+    check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1], scale)) != glyph,
                    CHANGE, step=0.3), "a middle click on the item didn't pause the player")
     close_panel_elsewhere(session)
 
@@ -323,7 +325,7 @@ def check_panel_on_click(session, host, item, strip, picture):
         write_picture(open_shot, strip, panel, picture, host.tray_from)
     check_placement(session, host, window, panel, item, strip)
     if close_panel_elsewhere(session):
-        check_middle_click(session, item, (open_shot, panel))
+        check_middle_click(session, item, (open_shot, panel), host.scale)
 
 
 def scenario(session, host, picture):

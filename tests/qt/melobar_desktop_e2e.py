@@ -702,6 +702,35 @@ def scenario_scale_two(desktop):
     check(stat(shot, bottom, "standard_deviation") > 0.03, "no buttons at the panel's bottom")
 
 
+def scenario_label_at_scale_two(desktop):
+    """The Ayatana label of a long track is as long at QT_SCALE_FACTOR=2 as at 1: the host
+    draws it at its own scale, so its share of the screen is of the screen's device pixels."""
+    title = "".join("Wörter %03d " % i for i in range(30))[:300]
+    player = standin_player(desktop, "Artist", title)
+    labels = {}
+    for scale in ("1", "2"):
+        bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                            stdout=subprocess.PIPE, text=True)
+        desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        desktop.env["QT_SCALE_FACTOR"] = scale
+        fifo = os.path.join(desktop.folder, "host" + scale)
+        os.mkfifo(fifo)
+        host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                             stdout=subprocess.PIPE, text=True, bufsize=0)
+        check(json.loads(host.stdout.readline())["event"] == "watching", "the host didn't start")
+        desktop.start_program("--osascript=" + player)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline and "Wörter" not in labels.get(scale, ""):
+            events = read_host_until(host, "label", max(0.1, deadline - time.monotonic()))
+            for event in events or []:
+                if event["event"] in ("label", "newLabel"):
+                    labels[scale] = event["label"]
+        desktop.stop_programs()
+    one, two = labels.get("1", ""), labels.get("2", "")
+    check("Wörter" in one and one.endswith("\u2026"), "the label at 1x: %r" % one)
+    check(len(two) == len(one), "the label has %d characters at 2x, %d at 1x" % (len(two), len(one)))
+
+
 def scenario_display_goes_away(desktop):
     """The X server killed with mpv playing and the panel open: melobar ends with status 1 and
     the one line, never by a signal."""
@@ -1034,6 +1063,7 @@ SCENARIOS = {
     "display_goes_away": scenario_display_goes_away,
     "bad_toolkit_input": scenario_bad_toolkit_input,
     "scale_two": scenario_scale_two,
+    "label_at_scale_two": scenario_label_at_scale_two,
     "theme_follows_portal": scenario_theme_follows_portal,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,

@@ -145,7 +145,7 @@ std::vector<ScreenArea> QtUiBackend::screens() const {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect frame = screen->geometry();
     const QRect work = screen->availableGeometry();
-    areas.push_back({rectOf(frame), rectOf(work)});
+    areas.push_back({rectOf(frame), rectOf(work), screen->devicePixelRatio()});
   }
   return areas;
 }
@@ -181,7 +181,9 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     ActivationClues clues;
     // (0, 0) is what hosts send when they don't know.
     if (x != 0 || y != 0) {
-      clues.hostPoint = platform::ui::Point{static_cast<double>(x), static_cast<double>(y)};
+      // Hosts give device pixels; at a scale other than 1 our points are not those.
+      clues.hostPoint = fromDevicePixels(
+          platform::ui::Point{static_cast<double>(x), static_cast<double>(y)}, screens());
     }
     clues.pointer = pointer();
     clues.lastGood = lastActivation_;
