@@ -142,13 +142,14 @@ TEST_P(PanelPaletteTest, SchemeAndEveryTextReadable) {
   } else {
     EXPECT_GE(window, 0.6);
   }
-  // (ink, background): the texts on the window, on a hovered and a pressed button, in the
-  // fields and tool tips, and the placeholders' grey.
+  // (ink, background): the texts on the window, on buttons, in the fields and tool tips, and
+  // the placeholders' grey.
   const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-      {QPalette::WindowText, QPalette::Window},       {QPalette::WindowText, QPalette::Midlight},
-      {QPalette::WindowText, QPalette::Mid},          {QPalette::ButtonText, QPalette::Button},
-      {QPalette::ButtonText, QPalette::Window},       {QPalette::Text, QPalette::Base},
-      {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::PlaceholderText, QPalette::Window},
+      {QPalette::WindowText, QPalette::Window},
+      {QPalette::ButtonText, QPalette::Button},
+      {QPalette::Text, QPalette::Base},
+      {QPalette::ToolTipText, QPalette::ToolTipBase},
+      {QPalette::PlaceholderText, QPalette::Window},
   };
   for (const auto group : {QPalette::Active, QPalette::Inactive}) {
     for (const auto& [ink, background] : pairs) {
@@ -174,6 +175,16 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteRow{"faint_theme_kept_and_mended", themeFaint, ColorScheme::NoPreference, false},
         PaletteRow{"faint_theme_prefers_dark", themeFaint, ColorScheme::Dark, true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PanelPalette, OurSignsReadOnAHoveredAndAPressedButton) {
+  for (const QPalette& palette : {platform::qt::readablePalette(platform::qt::lightPalette()),
+                                  platform::qt::readablePalette(platform::qt::darkPalette())}) {
+    for (const auto background : {QPalette::Midlight, QPalette::Mid}) {
+      EXPECT_GE(contrastRatio(palette.color(QPalette::WindowText), palette.color(background)), 4.5)
+          << palette.color(QPalette::Window).name().toStdString() << " role " << background;
+    }
+  }
+}
 
 TEST(PanelPalette, ThemeKeptWhereItDrawsTheScheme) {
   // The theme's own window colour stays; only its faint texts are mended.

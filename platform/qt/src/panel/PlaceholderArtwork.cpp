@@ -24,12 +24,14 @@ constexpr int figureGrey = 150;
 
 PlaceholderColours placeholderColours(const QPalette& palette) {
   const QColor window = palette.color(QPalette::Window);
-  const QColor tile = mixed(window, palette.color(QPalette::WindowText), 0.08).toRgb();
+  const QColor mix = mixed(window, palette.color(QPalette::WindowText), 0.08).toRgb();
+  // In whole 8-bit steps, as it is drawn, before the ink is judged against it.
+  const QColor tile(mix.red(), mix.green(), mix.blue());
   QColor ink = palette.color(QPalette::PlaceholderText);
   for (int pass = 0; pass < 2; ++pass) {
     ink = inkWithContrast(inkWithContrast(ink, tile, textContrast), window, textContrast);
   }
-  return {QColor(tile.red(), tile.green(), tile.blue()), ink};
+  return {tile, ink};
 }
 
 QImage placeholderInColours(const QImage& placeholder, const PlaceholderColours& colours) {

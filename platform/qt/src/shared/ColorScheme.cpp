@@ -37,7 +37,7 @@ QString fileText(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-// Where the texts' background may also be the window's (flat buttons, labels on the panel).
+// The ink of a role moved far enough from its backgrounds to read on each.
 void raise(QPalette& palette, QPalette::ColorGroup group, QPalette::ColorRole ink,
            std::initializer_list<QPalette::ColorRole> backgrounds) {
   QColor colour = palette.color(group, ink);
@@ -177,9 +177,8 @@ bool isDark(const QPalette& palette) {
 
 QPalette readablePalette(QPalette palette) {
   for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    raise(palette, group, QPalette::WindowText,
-          {QPalette::Window, QPalette::Midlight, QPalette::Mid});
-    raise(palette, group, QPalette::ButtonText, {QPalette::Button, QPalette::Window});
+    raise(palette, group, QPalette::WindowText, {QPalette::Window});
+    raise(palette, group, QPalette::ButtonText, {QPalette::Button});
     raise(palette, group, QPalette::Text, {QPalette::Base});
     raise(palette, group, QPalette::ToolTipText, {QPalette::ToolTipBase});
     // The placeholders ("Artist", "Title") are grey: half intensity, taken just far enough

@@ -39,25 +39,31 @@ QColor inkWithContrast(const QColor& ink, const QColor& background, double ratio
   const QColor white(255, 255, 255);
   const QColor target =
       contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
-  // The least share of the target that reaches the ratio; 8-bit channels round, so each step
-  // is judged on the colour as it will be drawn.
+  // The least share of the target that reaches the ratio.
   double low = 0.0;
   double high = 1.0;
   for (int step = 0; step < 24; ++step) {
     const double share = (low + high) / 2.0;
-    if (contrastRatio(mixed(ink, target, share).toRgb(), background) >= ratio) {
+    if (contrastRatio(mixed(ink, target, share), background) >= ratio) {
       high = share;
     } else {
       low = share;
     }
   }
-  QColor result = mixed(ink, target, high);
-  // Rounding to 8 bits may fall just short: one more step towards the target then.
-  const QColor rounded(result.red(), result.green(), result.blue(), result.alpha());
-  if (contrastRatio(rounded, background) < ratio) {
-    result = mixed(ink, target, std::min(1.0, high + 1.0 / 255.0));
+  // In 8-bit channels, as it is drawn: stepped on towards the target while rounding leaves it
+  // short.
+  const QColor mix = mixed(ink, target, high);
+  int red = qRound(mix.redF() * 255.0f);
+  int green = qRound(mix.greenF() * 255.0f);
+  int blue = qRound(mix.blueF() * 255.0f);
+  const int step = target == white ? 1 : -1;
+  while (contrastRatio(QColor(red, green, blue), background) < ratio &&
+         QColor(red, green, blue) != target) {
+    red = std::clamp(red + step, 0, 255);
+    green = std::clamp(green + step, 0, 255);
+    blue = std::clamp(blue + step, 0, 255);
   }
-  return QColor(result.red(), result.green(), result.blue(), result.alpha());
+  return QColor(red, green, blue, ink.alpha());
 }
 
 }  // namespace platform::qt
