@@ -719,12 +719,17 @@ def scenario_label_at_scale_two(desktop):
                              stdout=subprocess.PIPE, text=True, bufsize=0)
         check(json.loads(host.stdout.readline())["event"] == "watching", "the host didn't start")
         desktop.start_program("--osascript=" + player)
+        # The label read at registration may come before the player's answer: the first one
+        # with the track.
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline and "Wörter" not in labels.get(scale, ""):
-            events = read_host_until(host, "label", max(0.1, deadline - time.monotonic()))
-            for event in events or []:
-                if event["event"] in ("label", "newLabel"):
-                    labels[scale] = event["label"]
+            ready, _, _ = select.select([host.stdout], [], [], 0.1)
+            line = host.stdout.readline() if ready else None
+            if ready and not line:
+                break
+            event = json.loads(line) if line else {}
+            if event.get("event") in ("label", "newLabel"):
+                labels[scale] = event["label"]
         desktop.stop_programs()
     one, two = labels.get("1", ""), labels.get("2", "")
     check("Wörter" in one and one.endswith("\u2026"), "the label at 1x: %r" % one)
