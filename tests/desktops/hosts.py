@@ -24,11 +24,40 @@ class Host:
     # overview it opens at the start, to be left.
     system_bus: bool = False
     overview: bool = False
+    # The folder of home/ with the session's configuration, when not the host's name.
+    home: str = ""
+    # Lines of GTK 3's [Settings], written to the home's gtk-3.0/settings.ini (read by GTK with
+    # no settings daemon running, as here), or none.
+    gtk_settings: str = ""
+    # A desktop portal of the tests' own answering this org.freedesktop.appearance
+    # color-scheme (1 prefer dark, 2 prefer light), or none.
+    portal: object = None
+    # Whether the open panel must be dark (its background's relative luminance at most 0.2)
+    # or light (at least 0.6); None: not looked at.
+    panel_dark: object = None
+    # The farthest the open panel may be from the bar, and its centre across from the item's,
+    # in pixels.
+    max_gap: int = 40
+    near: int = 250
+    # Melobar's scale (QT_SCALE_FACTOR): its panel is that many times as large.
+    scale: int = 1
 
 
 HOSTS = {
     # xfce4-panel's systray plugin is the StatusNotifierWatcher and host (and XEmbed tray).
-    "xfce": Host("xfce", "XFCE 4.18", ["xfwm4", "--compositor=off"], ["xfce4-panel"], "top"),
+    "xfce": Host("xfce", "XFCE 4.18", ["xfwm4", "--compositor=off"], ["xfce4-panel"], "top",
+                 panel_dark=False),
+    # The same with a dark theme: GTK's Adwaita in its dark variant (the bar and its menus),
+    # and a portal that says the desktop prefers dark.
+    "xfce-dark": Host("xfce-dark", "XFCE 4.18, dark", ["xfwm4", "--compositor=off"],
+                      ["xfce4-panel"], "top", home="xfce",
+                      gtk_settings="gtk-application-prefer-dark-theme=1", portal=1,
+                      panel_dark=True),
+    # The same at twice the scale (QT_SCALE_FACTOR=2 for Melobar; the panel stays at 1x): the
+    # panel against the bar as at 1x, inside the work area.
+    "xfce-2x": Host("xfce-2x", "XFCE 4.18, Melobar at QT_SCALE_FACTOR=2",
+                    ["xfwm4", "--compositor=off"], ["xfce4-panel"], "top",
+                    {"QT_SCALE_FACTOR": "2"}, home="xfce", max_gap=6, near=300, scale=2),
     # lxqt-panel's statusnotifier plugin is the watcher; startlxqt puts LXQt's own defaults
     # (/usr/share/lxqt) among the configuration folders.
     "lxqt": Host("lxqt", "LXQt 1.2", ["openbox"], ["lxqt-panel"], "bottom",

@@ -30,7 +30,6 @@ PANEL_WINDOW = "Melobar now playing"
 MIN_CONTRAST = 3.0
 # The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
 PLAY_BUTTON = (128, 380, 44, 32)
-NEAR = 250  # the panel's centre at most this far across from the item's
 # Deadlines are generous: the suite runs in parallel, and under AddressSanitizer.
 START = 60
 CHANGE = 30
@@ -79,6 +78,18 @@ class Desktop:
         if host.system_bus:
             self.env["DBUS_SYSTEM_BUS_ADDRESS"] = session.private_bus("system-bus")
         self.panel = None
+
+    def start_portal(self):
+        """The host's desktop portal (a stand-in of the tests' own) on the session bus."""
+        if self.host.portal is None:
+            return True
+        portal = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "..", "support", "portal_stand_in.py"),
+             str(self.host.portal)], env=self.env, stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.session.output,
+                                                               "portal.log"), "w"))
+        self.session.processes.append(portal)
+        return wait_for(lambda: self.session.bus_has("org.freedesktop.portal.Desktop"), START)
 
     def start_window_manager(self):
         if not self.host.window_manager:
@@ -221,20 +232,23 @@ def check_placement(session, host, window, panel, item, strip):
     note("work area", area)
     across = abs(centre(panel)[0] - centre(item)[0])
     note("across", across)
-    check(across <= NEAR, "the panel's centre is %d px across from the item's" % across)
+    check(across <= host.near, "the panel's centre is %d px across from the item's" % across)
     check(area and inside(panel, area), "the panel %r is outside the work area %r"
           % (panel, area))
     check(not overlaps(panel, item), "the panel %r covers the item %r" % (panel, item))
     gap = panel[1] - (strip[1] + strip[3]) if host.bar_edge == "top" else \
         strip[1] - (panel[1] + panel[3])
     note("gap to the bar", gap)
-    check(0 <= gap <= 40, "the panel is %d px away from the bar" % gap)
+    check(0 <= gap <= host.max_gap, "the panel is %d px away from the bar" % gap)
     state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
     check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
 
 
-def play_button(panel):
-    return panel[0] + PLAY_BUTTON[0], panel[1] + PLAY_BUTTON[1], PLAY_BUTTON[2], PLAY_BUTTON[3]
+def play_button(panel, scale):
+    """The play/pause button at the panel's scale; its place from the panel's bottom, which
+    stays where it is when a short screen makes the artwork give up height."""
+    x, y, w, h = (v * scale for v in PLAY_BUTTON)
+    return panel[0] + x, panel[1] + panel[3] - (420 * scale - y), w, h
 
 
 def check_menu(session, host, item, strip, button, picture=None):
@@ -261,7 +275,7 @@ def check_menu(session, host, item, strip, button, picture=None):
         close_panel_elsewhere(session)
 
 
-def check_middle_click(session, item, playing):
+def check_middle_click(session, item, playing, scale):
     """A middle click on the item plays or pauses: the panel opened afterwards shows the other
     glyph on its play/pause button than it did while playing."""
     # A click on the item just after a press elsewhere closed the panel is taken as that same
@@ -271,10 +285,30 @@ def check_middle_click(session, item, playing):
     found = open_panel(session, item)
     if not found:
         return
-    glyph = playing[0].area(play_button(playing[1]))
-    check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1])) != glyph,
+    glyph = playing[0].area(play_button(playing[1], scale))
+    check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1], scale)) != glyph,
                    CHANGE, step=0.3), "a middle click on the item didn't pause the player")
     close_panel_elsewhere(session)
+
+
+def check_scheme(host, shot, panel):
+    """The panel light or dark as the desktop prefers: its background (between its border and
+    the artwork) and its texts' ink against it."""
+    if host.panel_dark is None:
+        return
+    background = shot.pixel(panel[0] + 10, panel[1] + 100)
+    level = pixels.luminance(background)
+    note("panel background", "#%02x%02x%02x, luminance %.3f" % (background + (level,)))
+    if host.panel_dark:
+        check(level <= 0.2, "the panel's background has luminance %.3f, not dark" % level)
+    else:
+        check(level >= 0.6, "the panel's background has luminance %.3f, not light" % level)
+    # The title's strongest ink (Melobar/resources/ViewController.ui's title label).
+    title = shot.area((panel[0] + 20, panel[1] + 314, 260, 18))
+    colours = {tuple(title[i:i + 3]) for i in range(0, len(title), 3)}
+    ratio = max(pixels.contrast(colour, background) for colour in colours)
+    note("title contrast", round(ratio, 2))
+    check(ratio >= 4.5, "the title reaches %.2f:1 against the panel" % ratio)
 
 
 def check_panel_on_click(session, host, item, strip, picture):
@@ -286,16 +320,19 @@ def check_panel_on_click(session, host, item, strip, picture):
     window, panel = found
     note("panel", panel)
     open_shot = session.settled_shot("open", (0, 0) + SCREEN, CHANGE)
+    check_scheme(host, open_shot, panel)
     if picture:
         write_picture(open_shot, strip, panel, picture, host.tray_from)
     check_placement(session, host, window, panel, item, strip)
     if close_panel_elsewhere(session):
-        check_middle_click(session, item, (open_shot, panel))
+        check_middle_click(session, item, (open_shot, panel), host.scale)
 
 
 def scenario(session, host, picture):
     title = demo_title()
     desktop = Desktop(session, host)
+    if not check(desktop.start_portal(), "the desktop portal didn't start"):
+        return
     if not check(desktop.start_window_manager(), "the window manager didn't start"):
         return
     strip = desktop.start_panel("panel")
@@ -358,7 +395,12 @@ def main():
     host = HOSTS[name]
     signal.signal(signal.SIGALRM, on_deadline)
     signal.alarm(240)  # a hard deadline for the whole run
-    session = Session(os.path.join(HERE, "home", name), output)
+    session = Session(os.path.join(HERE, "home", host.home or name), output)
+    if host.gtk_settings:
+        folder = os.path.join(session.env["XDG_CONFIG_HOME"], "gtk-3.0")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.ini"), "w") as settings:
+            settings.write("[Settings]\n%s\n" % host.gtk_settings)
     try:
         scenario(session, host, picture)
     finally:

@@ -77,6 +77,13 @@ if grep -qiE '^(melobar|libaudrix)' <<<"$depended"; then
   fail "the package depends on itself: $depends"
 fi
 
+# The desktop's palette through Qt's GTK theme, and a font for CJK titles.
+recommends=$(field Recommends)
+grep -qE '(^|, )qt6-gtk-platformtheme(,|$)' <<<"$recommends" ||
+  fail "Recommends lacks qt6-gtk-platformtheme: $recommends"
+grep -qE '(^|, )fonts-noto-cjk \| fonts-wqy-microhei(,|$)' <<<"$recommends" ||
+  fail "Recommends lacks a CJK font: $recommends"
+
 mkdir "$work/control"
 dpkg-deb -e "$deb" "$work/control"
 grep -q ldconfig "$work/control/postinst" 2>/dev/null || grep -q ldconfig "$work/control/triggers" 2>/dev/null ||

@@ -22,6 +22,8 @@
 #include "panel/SliderWidget.h"
 #include "panel/WidgetPeers.h"
 #include "platform/ui/Backend.h"
+#include "shared/ColorScheme.h"
+#include "shared/Contrast.h"
 #include "status/FallbackStatusWindow.h"
 
 namespace {
@@ -263,8 +265,12 @@ TEST_F(DesktopTest, PanelShowsThePlayersTextsAsPlainTextInTheirColours) {
   EXPECT_TRUE(artistWidget.font().bold());
   EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText),
             panel()->palette().color(QPalette::WindowText));
+  // The model's grey is the placeholders': the theme's placeholder grey, readable on the panel.
   auto& titleWidget = widgetFor<platform::qt::LabelWidget>(title);
-  EXPECT_EQ(titleWidget.palette().color(QPalette::WindowText).rgb(), qRgb(128, 128, 128));
+  EXPECT_EQ(titleWidget.foregroundRole(), QPalette::PlaceholderText);
+  EXPECT_GE(platform::qt::contrastRatio(titleWidget.palette().color(QPalette::PlaceholderText),
+                                        panel()->palette().color(QPalette::Window)),
+            4.5);
 
   // Too long for its label: cut with an ellipsis, the whole text in the tool tip.
   const std::string longTitle(200, 'w');
@@ -383,12 +389,18 @@ TEST_F(DesktopTest, PanelFollowsTheThemeFromLightToDark) {
   dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
   dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
   dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  // As the backend sets a theme: made readable (the placeholders' grey for the dark window).
+  dark = platform::qt::readablePalette(dark);
   QApplication::setPalette(dark);
   pumpFor(50ms);
   const auto& artistWidget = widgetFor<platform::qt::LabelWidget>(artist);
   EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText), QColor(0xee, 0xee, 0xee));
-  EXPECT_EQ(widgetFor<platform::qt::LabelWidget>(title).palette().color(QPalette::WindowText).rgb(),
-            qRgb(128, 128, 128));
+  const auto& titleWidget = widgetFor<platform::qt::LabelWidget>(title);
+  EXPECT_EQ(titleWidget.palette().color(QPalette::PlaceholderText),
+            dark.color(QPalette::PlaceholderText));
+  EXPECT_GE(platform::qt::contrastRatio(titleWidget.palette().color(QPalette::PlaceholderText),
+                                        QColor(0x2b, 0x2b, 0x2b)),
+            4.5);
   EXPECT_EQ(panel()->palette().color(QPalette::Window), QColor(0x2b, 0x2b, 0x2b));
   // On the screen: the panel's background is the dark one.
   const QRect corner(panel()->mapToGlobal(QPoint(4, 4)), QSize(8, 8));

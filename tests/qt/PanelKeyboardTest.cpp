@@ -230,3 +230,35 @@ TEST_F(PanelKeyboardTest, PlayAndPauseSignsAreTheSameSizeFromTheSymbolFont) {
 }
 
 }  // namespace
+
+TEST_F(PanelKeyboardTest, TimesShareABaselineAndTheRingLeavesTheDurationWhole) {
+  player_->answerText("get duration of current track", "600000");  // 10:00, wide digits
+  refresh();
+  QWidget* left = widget("leftTime");
+  QWidget* right = widget("rightTime");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_EQ(dynamic_cast<QLabel*>(right)->text(), QStringLiteral("10:00"));
+  const QRect leftInk = inkBounds(*left).translated(left->pos());
+  const QRect rightInk = inkBounds(*right).translated(right->pos());
+  ASSERT_FALSE(leftInk.isEmpty());
+  ASSERT_FALSE(rightInk.isEmpty());
+  EXPECT_EQ(leftInk.bottom(), rightInk.bottom()) << "the times' baselines differ";
+  EXPECT_EQ(leftInk.top(), rightInk.top());
+
+  // With the keyboard on the duration, its ring is drawn around the digits, not over them:
+  // every pixel of the text is as it was without the ring.
+  const QImage plain = drawn(*right);
+  const QRect digits = inkBounds(*right);
+  ASSERT_TRUE(key("Tab Tab"));
+  ASSERT_TRUE(pumpUntil([&] { return focused() == "rightTime"; }));
+  const QImage ringed = drawn(*right);
+  int covered = 0;
+  for (int y = digits.top(); y <= digits.bottom(); ++y) {
+    for (int x = digits.left(); x <= digits.right(); ++x) {
+      covered += plain.pixel(x, y) != ringed.pixel(x, y) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(covered, 0) << "the focus ring covers the duration's digits " << digits.left() << ".."
+                        << digits.right() << " of " << right->width();
+}

@@ -154,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
                      makeRect(540, 1171, 1, 1),
                      {300, 420},
                      makeRect(390.5, 724, 300, 420)},
+        // At twice the scale (1280 x 800 device pixels, 26 of them the top bar's): the
+        // item's strip, sized in our points, reaches far into the work area; the panel is
+        // still against the bar, 4 device pixels off, as at a scale of 1.
+        PlacementRow{"TopBarAtTwiceTheScale",
+                     ScreenArea{makeRect(0, 0, 640, 400), makeRect(0, 13, 640, 387), 2.0},
+                     makeRect(560, 0, 60, 22),
+                     makeRect(590, 21, 1, 1),
+                     {300, 300},
+                     makeRect(340, 15, 300, 300)},
+        // Qt rounds a work area of 27 .. 800 device pixels to 14 .. 401 points, a point past
+        // the screen: still the work area, not none.
+        PlacementRow{"WorkAreaRoundedPastTheScreen",
+                     ScreenArea{makeRect(0, 0, 640, 400), makeRect(0, 14, 640, 387), 2.0},
+                     makeRect(540, 0, 179, 22),
+                     makeRect(629.5, 21, 1, 1),
+                     {300, 374},
+                     makeRect(340, 16, 300, 374)},
+        PlacementRow{"BottomBarAtTwiceTheScale",
+                     ScreenArea{makeRect(0, 0, 640, 400), makeRect(0, 0, 640, 386), 2.0},
+                     makeRect(560, 378, 60, 22),
+                     makeRect(590, 399, 1, 1),
+                     {300, 300},
+                     makeRect(340, 84, 300, 300)},
         // The item on the second screen: the panel goes there, not onto the first.
         PlacementRow{"SecondScreen",
                      topBarScreen,
@@ -162,5 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {300, 420},
                      makeRect(2900, 34, 300, 420)}),
     [](const auto& row) { return row.param.name; });
+
+TEST(FromDevicePixels, EachScreenKeepsItsOriginAndScalesTheRest) {
+  using platform::ui::Point;
+  // Two screens at twice the scale: 2560 x 1600 device pixels shown as 1280 x 800 points,
+  // the second from device pixel 2560 on (its origin is the same in both).
+  const std::vector<ScreenArea> screens{
+      {makeRect(0, 0, 1280, 800), makeRect(0, 13, 1280, 787), 2.0},
+      {makeRect(2560, 0, 960, 540), makeRect(2560, 0, 960, 540), 2.0}};
+  EXPECT_EQ(platform::qt::fromDevicePixels(Point{2400, 26}, screens), (Point{1200, 13}));
+  EXPECT_EQ(platform::qt::fromDevicePixels(Point{2600, 20}, screens), (Point{2580, 10}));
+  // At a scale of 1 a point is a device pixel; off every screen it is left as it is.
+  EXPECT_EQ(platform::qt::fromDevicePixels(Point{1200, 13}, {topBarScreen}), (Point{1200, 13}));
+  EXPECT_EQ(platform::qt::fromDevicePixels(Point{9000, 9000}, screens), (Point{9000, 9000}));
+}
 
 }  // namespace

@@ -725,6 +725,40 @@ def scenario_scale_two(desktop):
     check(stat(shot, bottom, "standard_deviation") > 0.03, "no buttons at the panel's bottom")
 
 
+def scenario_label_at_scale_two(desktop):
+    """The Ayatana label of a long track is as long at QT_SCALE_FACTOR=2 as at 1: the host
+    draws it at its own scale, so its share of the screen is of the screen's device pixels."""
+    title = "".join("Wörter %03d " % i for i in range(30))[:300]
+    player = standin_player(desktop, "Artist", title)
+    labels = {}
+    for scale in ("1", "2"):
+        bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                            stdout=subprocess.PIPE, text=True)
+        desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        desktop.env["QT_SCALE_FACTOR"] = scale
+        fifo = os.path.join(desktop.folder, "host" + scale)
+        os.mkfifo(fifo)
+        host = desktop.start(["/usr/bin/python3", os.path.join(HERE, "sni_host.py"), fifo],
+                             stdout=subprocess.PIPE, text=True, bufsize=0)
+        check(json.loads(host.stdout.readline())["event"] == "watching", "the host didn't start")
+        desktop.start_program("--osascript=" + player)
+        # The label read at registration may come before the player's answer: the first one
+        # with the track.
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline and "Wörter" not in labels.get(scale, ""):
+            ready, _, _ = select.select([host.stdout], [], [], 0.1)
+            line = host.stdout.readline() if ready else None
+            if ready and not line:
+                break
+            event = json.loads(line) if line else {}
+            if event.get("event") in ("label", "newLabel"):
+                labels[scale] = event["label"]
+        desktop.stop_programs()
+    one, two = labels.get("1", ""), labels.get("2", "")
+    check("Wörter" in one and one.endswith("\u2026"), "the label at 1x: %r" % one)
+    check(len(two) == len(one), "the label has %d characters at 2x, %d at 1x" % (len(two), len(one)))
+
+
 def scenario_display_goes_away(desktop):
     """The X server killed with mpv playing and the panel open: melobar ends with status 1 and
     the one line, never by a signal."""
@@ -749,6 +783,118 @@ def scenario_display_goes_away(desktop):
     lines = [line for line in errors.read().splitlines() if "XDG_RUNTIME_DIR" not in line]
     check(status == 1, "melobar ended with %s when the display went away" % status)
     check(lines == ["melobar: the display went away"], "its standard error: %r" % lines[:5])
+
+
+def luminance(image, area):
+    """The relative luminance of a rectangle's mean colour in a screenshot."""
+    x, y, w, h = area
+    out = subprocess.run(["convert", image, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                          "-format", "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:"],
+                         capture_output=True, text=True, check=True)
+    linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+              for c in map(float, out.stdout.split())]
+    return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+
+
+def strongest_contrast(image, area, background):
+    """The highest contrast ratio of any colour in a rectangle of a screenshot against the
+    colour `background` (r, g, b in 0..255): what the ink of a text or sign there reaches."""
+    x, y, w, h = area
+    out = subprocess.run(["convert", image, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                          "-format", "%c", "histogram:info:-"],
+                         capture_output=True, text=True, check=True).stdout
+
+    def lum(rgb):
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+                  for c in (v / 255.0 for v in rgb)]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+
+    base = lum(background)
+    best = 1.0
+    for line in out.splitlines():
+        if "(" not in line:
+            continue
+        rgb = [float(v) for v in line.split("(", 1)[1].split(")", 1)[0].split(",")[:3]]
+        one, two = sorted((lum(rgb), base))
+        best = max(best, (two + 0.05) / (one + 0.05))
+    return best
+
+
+def pixel(image, x, y):
+    out = subprocess.run(["convert", image, "-crop", "1x1+%d+%d" % (x, y), "+repage",
+                          "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]",
+                          "info:"], capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in out.split())
+
+
+# The panel's texts and its play/pause sign (panel coordinates).
+PANEL_INKS = [("artist", (20, 292, 260, 20)), ("title", (20, 314, 260, 18)),
+              ("left time", (20, 360, 80, 16)), ("right time", (200, 360, 80, 16)),
+              ("play/pause", PLAY_BUTTON)]
+
+
+def check_inks(shot, panel, case):
+    """Every text of the panel and its sign reach 4.5:1 against the panel's background."""
+    background = pixel(shot, panel[0] + 8, panel[1] + 100)
+    for name, rect in PANEL_INKS + [("artwork", ARTWORK)]:
+        ratio = strongest_contrast(shot, inside(panel, rect), background)
+        check(ratio >= 4.5, "%s: the %s reaches %.2f:1 against the panel" % (case, name, ratio))
+
+
+# The panel's background, between its border and the artwork (panel coordinates).
+PANEL_BACKGROUND = (4, 30, 12, 200)
+# (what the portal answers, whether it has only the first version's Read, GTK's settings.ini,
+#  dark at the start, what the portal then changes to or None, the player)
+THEME_CASES = [
+    (1, False, None, True, 2, "--demo"),
+    (2, True, "[Settings]\ngtk-theme-name=Adwaita-dark\n", False, 1, "--demo"),
+    # No track: the grey placeholders and the placeholder artwork, in the dark.
+    (0, False, "[Settings]\ngtk-theme-name=Adwaita-dark\n", True, None, "--osascript=/bin/true"),
+]
+
+
+def scenario_theme_follows_portal(desktop):
+    """Light or dark as the desktop portal's color-scheme says (1 dark: the panel's background
+    at most 0.2 in relative luminance; 2 light: at least 0.6), followed live when it changes;
+    a portal with no preference leaves it to GTK's settings."""
+    for number, (scheme, read_only, gtk, dark, then, player) in enumerate(THEME_CASES):
+        case = "case %d (portal %d%s)" % (number, scheme, ", Read only" if read_only else "")
+        home = os.path.join(desktop.folder, "home%d" % number)
+        os.makedirs(os.path.join(home, ".config", "gtk-3.0"))
+        if gtk:
+            with open(os.path.join(home, ".config", "gtk-3.0", "settings.ini"), "w") as ini:
+                ini.write(gtk)
+        bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                            stdout=subprocess.PIPE, text=True)
+        desktop.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().strip())
+        portal = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support",
+                                                                 "portal_stand_in.py"),
+                                str(scheme)] + (["--read-only"] if read_only else []),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        check(portal.stdout.readline().strip() == "ready", case + ": the portal didn't start")
+        desktop.start_program(player)
+        item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=15.0)
+        check(item is not None, case + ": no status item window")
+        panel = item and open_panel(desktop, item)
+        if not panel:
+            return
+        background = inside(panel, PANEL_BACKGROUND)
+        seen = lambda: luminance(desktop.shot("theme%d" % number), background)
+        looks_dark = lambda wanted: (lambda: (seen() <= 0.2) if wanted else (seen() >= 0.6))
+        check(wait_for(looks_dark(dark), limit=5.0),
+              "%s: the panel's background has luminance %.3f, not %s" %
+              (case, seen(), "dark" if dark else "light"))
+        check_inks(desktop.shot("theme%d" % number), panel, case)
+        if then is not None:
+            portal.stdin.write("set %d\n" % then)
+            portal.stdin.flush()
+            check(portal.stdout.readline().strip() == "set", case + ": the portal didn't change")
+            check(wait_for(looks_dark(then == 1), limit=5.0),
+                  "%s: after SettingChanged to %d the background has luminance %.3f" %
+                  (case, then, seen()))
+            check_inks(desktop.shot("theme%d-then" % number), panel, case + " after the change")
+        desktop.stop_programs()
 
 
 # Qt's options and variables that Qt itself aborts or hangs on: each is turned away before Qt
@@ -1100,6 +1246,8 @@ SCENARIOS = {
     "bus_comes_back": scenario_bus_comes_back,
     "second_instance_told_late": scenario_second_instance_told_late,
     "scale_two": scenario_scale_two,
+    "label_at_scale_two": scenario_label_at_scale_two,
+    "theme_follows_portal": scenario_theme_follows_portal,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,
     "huge_artwork": scenario_huge_artwork,

@@ -36,11 +36,7 @@ ButtonWidget::ButtonWidget(platform::ui::Button& button, QWidget* parent) : QPus
   // Tab reaches the button; a click doesn't move the keyboard to it.
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral(
-      "QPushButton { border: none; border-radius: 8px; padding: 0px; background: transparent;"
-      " color: palette(window-text); }"
-      "QPushButton:hover { background: palette(midlight); }"
-      "QPushButton:pressed { background: palette(mid); }"));
+  applyStyleSheet();
   connect(this, &QPushButton::clicked, this, [&button] { button.performClick(); });
 }
 
@@ -55,12 +51,34 @@ void ButtonWidget::setTemplateImage(const QImage& image, QSize pointSize) {
 void ButtonWidget::paintEvent(QPaintEvent* event) {
   // A styled button hears of no change of theme, but its window repaints with the new colours:
   // the symbol takes the window's text colour then, before it is drawn.
-  if (!templateImage_.isNull() && window()->palette().color(QPalette::WindowText) != ink_) {
+  const QColor windowInk = window()->palette().color(QPalette::WindowText);
+  if (windowInk != sheetInk_) {
+    applyStyleSheet();
+  }
+  if (!templateImage_.isNull() && windowInk != ink_) {
     applyTemplateImage();
   }
   QPushButton::paintEvent(event);
   if (hasFocus()) {
     paintFocusRing(*this);
+  }
+}
+
+void ButtonWidget::applyStyleSheet() {
+  // The theme's colours written out: a sheet's palette() names are read once, when the sheet
+  // is applied, and a styled button hears of no change of theme.
+  const QPalette& colours = window()->palette();
+  const QString sheet =
+      QStringLiteral(
+          "QPushButton { border: none; border-radius: 8px; padding: 0px; background: transparent;"
+          " color: %1; }"
+          "QPushButton:hover { background: %2; }"
+          "QPushButton:pressed { background: %3; }")
+          .arg(colours.color(QPalette::WindowText).name(), colours.color(QPalette::Midlight).name(),
+               colours.color(QPalette::Mid).name());
+  sheetInk_ = colours.color(QPalette::WindowText);
+  if (sheet != styleSheet()) {
+    setStyleSheet(sheet);
   }
 }
 

@@ -34,8 +34,10 @@ class ButtonWidget final : public QPushButton {
 
  private:
   void applyTemplateImage();
+  void applyStyleSheet();
   QImage templateImage_;
-  QColor ink_;  // the colour templateImage_ is drawn in now
+  QColor ink_;       // the colour templateImage_ is drawn in now
+  QColor sheetInk_;  // the text colour of the style sheet applied now
 };
 
 class ButtonPeer final : public WidgetPeer {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "panel/PlaceholderArtwork.h"
 #include "platform/ui/Event.h"
 #include "shared/ImageConversion.h"
 
@@ -12,9 +13,28 @@ namespace platform::qt {
 ImageWidget::ImageWidget(platform::ui::ImageView& view, QWidget* parent)
     : QWidget(parent), view_(view) {}
 
-void ImageWidget::setPicture(QImage picture) {
-  picture_ = std::move(picture);
+void ImageWidget::setPicture(QImage picture, bool placeholder) {
+  placeholder_ = placeholder ? std::move(picture) : QImage();
+  if (placeholder) {
+    colourPlaceholder();
+  } else {
+    picture_ = std::move(picture);
+  }
   update();
+}
+
+void ImageWidget::colourPlaceholder() {
+  picture_ = placeholderInColours(placeholder_, placeholderColours(palette()));
+}
+
+void ImageWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if ((event->type() == QEvent::PaletteChange ||
+       event->type() == QEvent::ApplicationPaletteChange) &&
+      !placeholder_.isNull()) {
+    colourPlaceholder();
+    update();
+  }
 }
 
 QRectF ImageWidget::pictureRect() const {
@@ -62,7 +82,8 @@ void ImageViewPeer::updateContent() {
   applied_ = true;
   appliedImage_ = image;
   appliedRatio_ = ratio;
-  widget_->setPicture(image ? toQImage(variantFor(*image, ratio)) : QImage());
+  widget_->setPicture(image ? toQImage(variantFor(*image, ratio)) : QImage(),
+                      image && image->name() == placeholderArtworkName);
 }
 
 }  // namespace platform::qt

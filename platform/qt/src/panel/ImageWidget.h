@@ -13,7 +13,9 @@ namespace platform::qt {
 class ImageWidget final : public QWidget {
  public:
   ImageWidget(platform::ui::ImageView& view, QWidget* parent);
-  void setPicture(QImage picture);
+  // A placeholder is drawn in the palette's colours (PlaceholderArtwork), and again when they
+  // change.
+  void setPicture(QImage picture, bool placeholder = false);
   const QImage& picture() const { return picture_; }
   // Where the picture is drawn, in the widget's coordinates.
   QRectF pictureRect() const;
@@ -21,10 +23,13 @@ class ImageWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void colourPlaceholder();
   platform::ui::ImageView& view_;
   QImage picture_;
+  QImage placeholder_;
 };
 
 class ImageViewPeer final : public WidgetPeer {

@@ -30,6 +30,10 @@ void LabelWidget::setFullText(const DisplayText& text) {
 
 void LabelWidget::setActionable(bool actionable) {
   setFocusPolicy(actionable ? Qt::TabFocus : Qt::NoFocus);
+  // Its text inside its focus ring, not under it.
+  const int inset = actionable ? focusRingInset : 0;
+  setContentsMargins(inset, 0, inset, 0);
+  elide();
   setCursor(actionable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -59,8 +63,10 @@ void LabelWidget::elide() {
   for (int i = 0; i < layout_.lineCount(); ++i) {
     widest = qMax(widest, layout_.lineAt(i).naturalTextWidth());
   }
-  if (widest > width()) {
-    shown = fontMetrics().elidedText(candidate, Qt::ElideRight, width());
+  // Inside the margins, which keep the text clear of the focus ring.
+  const int room = contentsRect().width();
+  if (widest > room) {
+    shown = fontMetrics().elidedText(candidate, Qt::ElideRight, room);
     layOut(shown);
   }
   setText(shown);
@@ -198,7 +204,11 @@ void LabelPeer::updateColor() {
   // Only the colour the model sets is the label's own; every other role, and the text colour
   // when the model sets none, comes from the theme, and follows it when it changes.
   QPalette palette;
-  if (color) {
+  // The model's grey is the placeholders' ("Artist", "Title"): the theme's placeholder role,
+  // a grey that reads on its window in light and dark alike.
+  const bool placeholder = color && *color == platform::ui::Color::gray();
+  widget_->setForegroundRole(placeholder ? QPalette::PlaceholderText : QPalette::WindowText);
+  if (color && !placeholder) {
     palette.setColor(
         QPalette::WindowText,
         QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),

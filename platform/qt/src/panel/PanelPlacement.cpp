@@ -37,16 +37,70 @@ bool fits(const Rect& r, const Rect& area) {
          r.maxY() <= area.maxY();
 }
 
-// The work area, where the desktop gives a usable one inside the screen.
+// The work area within the screen, where the desktop gives a usable one. At a scale of 2 Qt
+// rounds an odd number of device pixels to a work area a point past the screen's edge: what
+// lies on the screen of it still counts.
 Rect usableArea(const ScreenArea& screen) {
   const Rect& work = screen.workArea;
-  if (work.size.width > 0.0 && work.size.height > 0.0 && fits(work, screen.frame)) {
-    return work;
+  const Rect& frame = screen.frame;
+  const double left = std::max(work.minX(), frame.minX());
+  const double top = std::max(work.minY(), frame.minY());
+  const double right = std::min(work.maxX(), frame.maxX());
+  const double bottom = std::min(work.maxY(), frame.maxY());
+  if (work.size.width > 0.0 && work.size.height > 0.0 && right > left && bottom > top) {
+    return Rect{{left, top}, {right - left, bottom - top}};
   }
-  return screen.frame;
+  return frame;
+}
+
+// Where a panel beside the item begins: its top under the item, its bottom over it, its left
+// edge right of it, its right edge left of it. Against the item, but no farther out than the
+// work area's edge; and an item whose middle lies in a bar outside the work area has the
+// panel against that bar, since its strip (sized in our points) may reach far into the work
+// area at a large scale.
+struct PanelEdges {
+  double top;
+  double bottom;
+  double left;
+  double right;
+};
+
+PanelEdges panelEdges(const Rect& item, const ScreenArea& screen) {
+  const Rect area = usableArea(screen);
+  const Point centre{item.minX() + item.size.width / 2.0, item.minY() + item.size.height / 2.0};
+  const double barGap = itemGap / (screen.devicePixelRatio > 0.0 ? screen.devicePixelRatio : 1.0);
+  PanelEdges edges{
+      std::max(item.maxY() + itemGap, area.minY()), std::min(item.minY() - itemGap, area.maxY()),
+      std::max(item.maxX() + itemGap, area.minX()), std::min(item.minX() - itemGap, area.maxX())};
+  if (centre.y < area.minY()) {
+    edges.top = std::min(edges.top, area.minY() + barGap);
+  }
+  if (centre.y > area.maxY()) {
+    edges.bottom = std::max(edges.bottom, area.maxY() - barGap);
+  }
+  if (centre.x < area.minX()) {
+    edges.left = std::min(edges.left, area.minX() + barGap);
+  }
+  if (centre.x > area.maxX()) {
+    edges.right = std::max(edges.right, area.maxX() - barGap);
+  }
+  return edges;
 }
 
 }  // namespace
+
+Point fromDevicePixels(Point point, const std::vector<ScreenArea>& screens) {
+  for (const ScreenArea& screen : screens) {
+    const double ratio = screen.devicePixelRatio > 0.0 ? screen.devicePixelRatio : 1.0;
+    const Rect& frame = screen.frame;
+    const Rect native{frame.origin, {frame.size.width * ratio, frame.size.height * ratio}};
+    if (native.contains(point)) {
+      return {frame.minX() + (point.x - frame.minX()) / ratio,
+              frame.minY() + (point.y - frame.minY()) / ratio};
+    }
+  }
+  return point;
+}
 
 std::optional<Point> activationPoint(const ActivationClues& clues,
                                      const std::vector<ScreenArea>& screens) {
@@ -84,7 +138,8 @@ double roomBesideItem(Rect item, const std::vector<ScreenArea>& screens) {
     return std::numeric_limits<double>::infinity();
   }
   const Rect area = usableArea(*screen);
-  return std::max(area.maxY() - item.maxY(), item.minY() - area.minY()) - itemGap;
+  const PanelEdges edges = panelEdges(item, *screen);
+  return std::max(area.maxY() - edges.top, edges.bottom - area.minY());
 }
 
 Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>& screens) {
@@ -99,12 +154,11 @@ Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>
   const double x = clampInto(centreX - size.width / 2.0, size.width, area.minX(), area.maxX());
   const double y =
       clampInto(itemCentre.y - size.height / 2.0, size.height, area.minY(), area.maxY());
-  // Against the item, but no farther out than the work area's edge: the item lies in a bar
-  // outside the work area, and the host's point is only roughly at its middle.
-  const Rect below{{x, std::max(item.maxY() + itemGap, area.minY())}, size};
-  const Rect above{{x, std::min(item.minY() - itemGap, area.maxY()) - size.height}, size};
-  const Rect right{{std::max(item.maxX() + itemGap, area.minX()), y}, size};
-  const Rect left{{std::min(item.minX() - itemGap, area.maxX()) - size.width, y}, size};
+  const PanelEdges edges = panelEdges(item, *screen);
+  const Rect below{{x, edges.top}, size};
+  const Rect above{{x, edges.bottom - size.height}, size};
+  const Rect right{{edges.left, y}, size};
+  const Rect left{{edges.right - size.width, y}, size};
 
   // A bar in the upper half of the screen opens downwards, one in the lower half upwards;
   // a side bar opens towards the middle.

@@ -74,6 +74,9 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
         [this](const platform::ui::Event& event) { pressInOtherApplication(event); });
   }
   bus_ = std::make_unique<SessionBusOnQt>();
+  colorScheme_ = std::make_unique<ColorSchemeFollower>();
+  bus_->watch({[this](DBusConnectionOnQt& connection) { colorScheme_->connected(connection); },
+               [this] { colorScheme_->disconnected(); }});
   // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
   // ones: there losing activation closes the panel too.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -91,6 +94,7 @@ QtUiBackend::~QtUiBackend() {
   pressMonitor_.reset();
   commands_.reset();
   bus_.reset();
+  colorScheme_.reset();
   stopWatchingForLostDisplay();
   application_.reset();
 }
@@ -143,7 +147,7 @@ std::vector<ScreenArea> QtUiBackend::screens() const {
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect frame = screen->geometry();
     const QRect work = screen->availableGeometry();
-    areas.push_back({rectOf(frame), rectOf(work)});
+    areas.push_back({rectOf(frame), rectOf(work), screen->devicePixelRatio()});
   }
   return areas;
 }
@@ -179,7 +183,9 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     ActivationClues clues;
     // (0, 0) is what hosts send when they don't know.
     if (x != 0 || y != 0) {
-      clues.hostPoint = platform::ui::Point{static_cast<double>(x), static_cast<double>(y)};
+      // Hosts give device pixels; at a scale other than 1 our points are not those.
+      clues.hostPoint = fromDevicePixels(
+          platform::ui::Point{static_cast<double>(x), static_cast<double>(y)}, screens());
     }
     clues.pointer = pointer();
     clues.lastGood = lastActivation_;

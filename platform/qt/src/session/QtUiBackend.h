@@ -12,6 +12,7 @@
 #include "panel/PanelWindow.h"
 #include "platform/bus/BusCommands.h"
 #include "platform/ui/Backend.h"
+#include "session/ColorSchemeFollower.h"
 #include "session/X11PressMonitor.h"
 #include "shared/DBusConnectionOnQt.h"
 #include "shared/SessionBusOnQt.h"
@@ -81,6 +82,8 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::unique_ptr<SessionBusOnQt> bus_;
   std::string instanceName_;
   std::vector<platform::ui::InstanceCommand> instanceCommands_;
+  // Light or dark, as the desktop prefers (the portal on bus_ whenever it is connected).
+  std::unique_ptr<ColorSchemeFollower> colorScheme_;
   std::unique_ptr<platform::bus::CommandService> commands_;
   // Until the first claim is decided: who to tell when claimInstance has returned already.
   std::optional<platform::ui::InstanceClaim> firstClaim_;

@@ -232,7 +232,10 @@ void StatusNotifierItem::contentChanged() {
   // the text whole, as far as any item shows it.
   const QString text = boundedStatusText(title);
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const double screenWidth = screen ? screen->geometry().width() : 1024.0;
+  // The host draws the label at its own scale, not ours: its share of the screen's device
+  // pixels, measured in our font's points.
+  const double screenWidth =
+      screen ? screen->geometry().width() * screen->devicePixelRatio() : 1024.0;
   std::string label = title.empty()
                           ? std::string()
                           : elidedStatusText(text, QApplication::font(),
