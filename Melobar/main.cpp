@@ -22,6 +22,7 @@
 #include "platform/ScriptService.h"
 #include "platform/UrlSession.h"
 #include "platform/bus/BusCommands.h"
+#include "platform/bus/SessionNotifier.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
@@ -32,6 +33,7 @@
 #include "shell/RemoteCommands.h"
 #include "shell/TerminationSignals.h"
 #include "shell/ToolkitInput.h"
+#include "shell/TrackNotifications.h"
 
 #ifdef MELOBARMPRIS_AVAILABLE
 #include "platform/MprisPlayer.h"
@@ -257,6 +259,11 @@ int main(int argc, char** argv) {
   Audrix::followPlayerChanges();
 
   const TerminationSignals signals;
+  std::unique_ptr<TrackNotifications> notifications;
+  if (line.notify) {
+    notifications = std::make_unique<TrackNotifications>(
+        platform::bus::makeSessionNotifier("Melobar", "melobar", std::cerr));
+  }
   // Pending artwork transfers end as soon as the loop has, without waiting for them, and while
   // the views still live: a cancelled transfer's completion then never holds the last reference
   // to an image view on a loader thread.
@@ -267,8 +274,9 @@ int main(int argc, char** argv) {
         shownBy = delegate.get();
         return delegate;
       },
-      [&shownBy] {
+      [&shownBy, &notifications] {
         shownBy = nullptr;
+        notifications.reset();
         platform::UrlSession::shared().shutdown();
       });
   // The backend goes before main returns: a desktop toolkit torn down among the exit-time

@@ -107,6 +107,8 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
       } else {
         problem = "--format takes json, waybar or text";
       }
+    } else if (argument == "--notify") {
+      line.notify = true;
     } else if (argument == "--once") {
       line.once = true;
       line.headless = true;
@@ -163,7 +165,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
 std::string usageText() {
   return "Usage: melobar [--demo | --player NAME | --osascript[=PROGRAM]]\n"
          "               [--headless [--format=json|waybar|text] [--once]]\n"
-         "               [--help] [--version]\n"
+         "               [--notify] [--help] [--version]\n"
          "       melobar --toggle-panel | --play-pause | --next | --previous | --quit\n"
          "\n"
          "Shows the track playing in a music player in the status bar, with a now-playing\n"
@@ -194,6 +196,9 @@ std::string usageText() {
          "  --once                print the current line once the player found at start\n"
          "                        has answered (at most a second after the bus did; at\n"
          "                        once with no player), then exit (implies --headless)\n"
+         "  --notify              a desktop notification with the track's artwork\n"
+         "                        whenever the track changes (not on pause or seek);\n"
+         "                        each one replaces the one before\n"
          "  --help                this text\n"
          "  --version             the program's and the Audrix library's versions\n"
          "\n"

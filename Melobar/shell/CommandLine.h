@@ -5,7 +5,7 @@
 #include <vector>
 
 // melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless [--format=F] [--once]]
-//         [--help] [--version] [Qt's own options]
+//         [--notify] [--help] [--version] [Qt's own options]
 // melobar --toggle-panel | --play-pause | --next | --previous | --quit
 struct CommandLine {
   enum class Player {
@@ -22,6 +22,7 @@ struct CommandLine {
   enum class Format { Json, Waybar, Text };
   Format format = Format::Json;  // --format=json|waybar|text
   bool once = false;             // --once
+  bool notify = false;           // --notify: a desktop notification on each new track
   // The bus method of the command to send to the running instance (--toggle-panel ...), or
   // empty for a run of the program itself.
   std::string command;
