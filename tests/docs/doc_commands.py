@@ -79,6 +79,7 @@ COMMANDS = {
     "melobar --help": "information",
     "melobar --version": "information",
     "export PATH=$PWD/build/bin:$PATH": "information",
+    "melobar --notify": "notify",
     "melobar --toggle-panel": "instance",
     "melobar --play-pause": "instance",
     "melobar --next": "instance",
@@ -500,7 +501,35 @@ def scenario_install(session):
         check(covered, "docs/install.md's table leaves out the installed %s" % path)
 
 
+def scenario_notify(session):
+    """--notify against mpv: a notification for the track playing, and one for the next that
+    replaces it, at a stand-in notification server (tests/support/notification_daemon.py)."""
+    session.start_bus()
+    server = session.start(["/usr/bin/python3", os.path.join(SOURCE, "tests", "support",
+                                                             "notification_daemon.py")],
+                           stdout=subprocess.PIPE, text=True)
+    calls = LineReader(server.stdout)
+    if not check(calls.line(10) == "ready", "the stand-in notification server did not start"):
+        return
+    session.start_mpv()
+    command = [c for c in COMMANDS if COMMANDS[c] == "notify"][0]
+    session.start(["/bin/sh", "-c", command], stdout=subprocess.DEVNULL)
+    first = calls.line(10)
+    if not check(first is not None, "%r showed no notification" % command):
+        return
+    first = json.loads(first)
+    check((first["summary"], first["body"]) == (TITLE, ARTIST),
+          "%r showed %r" % (command, first))
+    subprocess.run(["playerctl", "-p", "mpv", "next"], env=session.env, timeout=10)
+    second = calls.line(10)
+    if check(second is not None, "%r showed nothing for the next track" % command):
+        second = json.loads(second)
+        check(second["summary"] == "Tide Tables" and second["replaces_id"] == first["id"],
+              "%r showed %r for the next track" % (command, second))
+
+
 SCENARIOS = {
+    "notify": scenario_notify,
     "listed": scenario_listed,
     "no_display": scenario_no_display,
     "streams": scenario_streams,
