@@ -2,8 +2,11 @@
 // notification server there that prints each Notify call it gets.
 #include <filesystem>
 
+#include "FakeMprisPlayer.h"
+#include "LoopbackHttpServer.h"
 #include "MprisTestSupport.h"
 #include "MpvPlayer.h"
+#include "PngWriter.h"
 
 namespace {
 
@@ -132,6 +135,50 @@ TEST_F(NotifyProgramTest, WithoutANotificationServerOneLineSaysSoOnceAndTheBarGo
   ASSERT_EQ(errors.size(), 1u) << "one line for three tracks without a server";
   EXPECT_EQ(errors[0].rfind("melobar: no desktop notification shown (", 0), 0u) << errors[0];
   EXPECT_TRUE(program->running());
+  program->stop();
+}
+
+TEST_F(NotifyProgramTest, ArtworkOverHttpIsSentAsPixelsAtMostAQuarterKilopixelWide) {
+  LoopbackHttpServer artwork;
+  const platform::Bytes wide = encodePng(600, 300, false, [](auto, auto) { return 0xff0000ffu; });
+  const platform::Bytes small = encodePng(40, 30, false, [](auto, auto) { return 0x00ff00ffu; });
+  artwork.route(
+      "/wide.png",
+      HttpReply{200, {{"Content-Type", "image/png"}}, std::string(wide.begin(), wide.end())});
+  artwork.route(
+      "/small.png",
+      HttpReply{200, {{"Content-Type", "image/png"}}, std::string(small.begin(), small.end())});
+  artwork.route("/gone.png", HttpReply{404, {{"Content-Type", "text/html"}}, "<h1>gone</h1>"});
+  startServer();
+  FakeMprisPlayer player("fake");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  const auto track = [&](const std::string& title, const std::string& path) {
+    return FakeMprisPlayer::Metadata{
+        {"xesam:title", sdbus::Variant(title)},
+        {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})},
+        {"mpris:artUrl", sdbus::Variant(artwork.url(path))}};
+  };
+  player.setMetadata(track("Wide", "/wide.png"));
+  startProgram();
+
+  struct Row {
+    const char* title;
+    const char* path;
+    const char* size;  // as the server prints it
+  };
+  const Row rows[] = {{"Wide", "/wide.png", "256x128"},
+                      {"Small", "/small.png", "40x30"},
+                      {"Gone", "/gone.png", "null"}};
+  for (const Row& row : rows) {
+    if (row.title != std::string("Wide")) {
+      player.setMetadata(track(row.title, row.path), true);
+    }
+    const auto shown = server->readLine(kTick);
+    ASSERT_TRUE(shown) << "no notification for " << row.title;
+    EXPECT_EQ(field(*shown, "summary"), row.title);
+    EXPECT_EQ(field(*shown, "image_size"), row.size) << row.title;
+    EXPECT_EQ(field(*shown, "image_path"), "null") << row.title;
+  }
   program->stop();
 }
 

@@ -3,7 +3,7 @@
 the session bus and prints "ready" once it does, then one JSON line per Notify call:
 
     {"app_name": ..., "replaces_id": 0, "id": 1, "summary": ..., "body": ...,
-     "image_path": "file:///..." or null, "image_size": [width, height] or null}
+     "image_path": "file:///..." or null, "image_size": "WIDTHxHEIGHT" or null}
 
 A call with replaces_id 0 gets a new id; one that names an id keeps it, as servers do.
 """
@@ -38,7 +38,7 @@ class Server(dbus.service.Object):
             "summary": str(summary),
             "body": str(body),
             "image_path": str(hints["image-path"]) if "image-path" in hints else None,
-            "image_size": [int(image[0]), int(image[1])] if image is not None else None,
+            "image_size": "%dx%d" % (image[0], image[1]) if image is not None else None,
         }
         print(json.dumps(line), flush=True)
         return dbus.UInt32(given)
