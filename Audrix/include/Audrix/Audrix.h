@@ -43,6 +43,14 @@ class AUDRIX_API Audrix : public platform::Object {
   // it reads it again.
   static void setSoundVolume(int volume);
 
+  // Extension: the player application itself. Its own name for itself ("get name"; for MPRIS
+  // players their Identity, e.g. "mpv"), none without an answer; whether "activate" can bring
+  // its window forward ("get raisable": only the answer "true" counts); and "activate", which
+  // asks it to. Activating changes nothing the bridge shows, so no notification follows.
+  static std::optional<std::string> playerName();
+  static bool playerCanRaise();
+  static void raisePlayer();
+
   // The shared track, made on first access. Assigning replaces it and does nothing else; a null
   // track is ignored, so the result is never null. The first access is thread-safe; later reads
   // and assignments are not synchronised against each other.

@@ -213,6 +213,13 @@ ScriptOutcome DemoPlayer::perform(const PlayerRequest& request) {
       return ScriptOutcome::noText();
     case PlayerCommand::GetAlbum:
       return ScriptOutcome::text(track.album);
+    case PlayerCommand::GetName:
+      return ScriptOutcome::text("Audrix");
+    // It lives in this process and has no window to bring forward.
+    case PlayerCommand::GetRaisable:
+      return ScriptOutcome::text("false");
+    case PlayerCommand::Activate:
+      return ScriptOutcome::noText();
   }
   return ScriptOutcome::failure(ErrorInfo::withMessage(
       "Audrix got an error: the request cannot be carried out.", kNotUnderstood));

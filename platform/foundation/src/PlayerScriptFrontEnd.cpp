@@ -118,6 +118,9 @@ std::optional<PlayerRequest> PlayerScriptFrontEnd::parseCommand(std::string_view
       {"play (previous track)", PlayerCommand::PreviousTrack},
       {"get sound volume", PlayerCommand::GetSoundVolume},
       {"get album of current track", PlayerCommand::GetAlbum},
+      {"get name", PlayerCommand::GetName},
+      {"get raisable", PlayerCommand::GetRaisable},
+      {"activate", PlayerCommand::Activate},
   };
   for (const auto& fixed : kFixed) {
     if (command == fixed.text) {

@@ -1,6 +1,7 @@
 #include "MprisBackend.h"
 
 #include <algorithm>
+#include <map>
 
 #include "MprisValues.h"
 
@@ -75,6 +76,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   std::vector<std::function<void()>> settledHandlers;
   std::shared_ptr<Timer> settleTimer;
   std::shared_ptr<Timer> gapTimer;
+  // Each player's root properties by owner, read once when first asked for.
+  std::map<std::string, PlayerIdentity> identities;
 
   void drain() {
     if (!bus)
@@ -232,6 +235,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
       awaitedDone = true;
       awaitedFailure = news.failure;
     }
+    if (news.identity)
+      identities[news.owner] = *news.identity;
     if (!news.failure)
       return;
     for (PlayerEntry* entry : directory.byOwner(news.owner)) {
@@ -421,6 +426,16 @@ ScriptOutcome MprisBackend::setPosition(const PlayerEntry& player, double second
   return command(player, PlayerCall{"Seek", std::nullopt, *target - *now});
 }
 
+PlayerIdentity MprisBackend::identityOf(const PlayerEntry& player) {
+  if (auto known = main_->identities.find(player.owner); known != main_->identities.end())
+    return known->second;
+  main_->await(bus_->call(player.owner, PlayerCall{"ReadIdentity", std::nullopt, 0}),
+               settings_.now() + settings_.limits.bound);
+  if (auto known = main_->identities.find(player.owner); known != main_->identities.end())
+    return known->second;
+  return {};
+}
+
 ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
   main_->drain();
   if (main_->pendingReport)
@@ -444,6 +459,14 @@ ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
     case PlayerCommand::SetSoundVolume:
       return command(player,
                      PlayerCall{"SetVolume", std::nullopt, 0, volumeOfPercent(request.volume)});
+    case PlayerCommand::Activate:
+      return command(player, PlayerCall{"Raise", std::nullopt, 0});
+    case PlayerCommand::GetName: {
+      const PlayerIdentity identity = identityOf(player);
+      return textOutcome(identity.identity);
+    }
+    case PlayerCommand::GetRaisable:
+      return ScriptOutcome::text(identityOf(player).canRaise ? "true" : "false");
     default:
       return query(player, request);
   }

@@ -62,6 +62,8 @@ class MprisBackend final : public PlayerBackend {
   ScriptOutcome query(const PlayerEntry& player, const PlayerRequest& request);
   ScriptOutcome command(const PlayerEntry& player, PlayerCall call);
   ScriptOutcome setPosition(const PlayerEntry& player, double seconds);
+  // What the player's root interface says, read once per player within the refresh's bound.
+  PlayerIdentity identityOf(const PlayerEntry& player);
 
   BackendSettings settings_;
   CallBudget budget_;

@@ -27,6 +27,9 @@ enum class PlayerCommand {
   GetSoundVolume,  // "get sound volume"               (integer text, 0-100)
   SetSoundVolume,  // "set sound volume to N"          (N an integer)
   GetAlbum,        // "get album of current track"
+  GetName,         // "get name"                       (the player's own name, e.g. "mpv")
+  GetRaisable,     // "get raisable"                   ("true" when activate can show it)
+  Activate,        // "activate"                       (brings the player's window forward)
 };
 
 struct PlayerRequest {
