@@ -97,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         "set player position to 12.5 ", "set player position to  12.5",
         "set player position to 12.5s", "set player position to abc", "set player position to nan",
         "set player position to inf", "set player position to 1e999", "set player position to +3",
-        "get sound volume ", "get volume", "get album of current track ", "get album",
-        "get name ", "get raisable ", "activate ", "Activate", "raise", "get can raise",
-        "set sound volume to", "set sound volume to ", "set sound volume to 5.5",
-        "set sound volume to 55 ", "set sound volume to  55", "set sound volume to +55",
-        "set sound volume to 55%", "set sound volume to abc", "set sound volume to 0x20",
-        "set sound volume to 99999999999", "set sound volume 55"));
+        "get sound volume ", "get volume", "get album of current track ", "get album", "get name ",
+        "get raisable ", "activate ", "Activate", "raise", "get can raise", "set sound volume to",
+        "set sound volume to ", "set sound volume to 5.5", "set sound volume to 55 ",
+        "set sound volume to  55", "set sound volume to +55", "set sound volume to 55%",
+        "set sound volume to abc", "set sound volume to 0x20", "set sound volume to 99999999999",
+        "set sound volume 55"));
 
 TEST(PlayerScriptFrontEndLocale, NumbersReadWithAPointUnderAGermanLocale) {
   std::locale previous;

@@ -418,11 +418,11 @@ void BusThread::sendCall(const std::string& owner, std::uint64_t token, const Pl
     // Volume is a property: it is written with Properties.Set, as a double.
     const bool setsVolume = call.method == "SetVolume";
     const bool readsIdentity = call.method == "ReadIdentity";
-    auto message = setsVolume || readsIdentity
-                       ? proxy.createMethodCall(kPropertiesInterface, setsVolume ? "Set" : "GetAll")
-                       : proxy.createMethodCall(
-                             call.method == "Raise" ? kRootInterface : kPlayerInterface,
-                             call.method);
+    auto message =
+        setsVolume || readsIdentity
+            ? proxy.createMethodCall(kPropertiesInterface, setsVolume ? "Set" : "GetAll")
+            : proxy.createMethodCall(call.method == "Raise" ? kRootInterface : kPlayerInterface,
+                                     call.method);
     if (readsIdentity) {
       message << std::string(kRootInterface);
     } else if (setsVolume) {
@@ -436,7 +436,7 @@ void BusThread::sendCall(const std::string& owner, std::uint64_t token, const Pl
     proxy.callMethod(
         message,
         [this, owner, token, sentAt, readsIdentity](sdbus::MethodReply& reply,
-                                                     const sdbus::Error* error) {
+                                                    const sdbus::Error* error) {
           guarded("reply", reported_["reply"], [&] {
             --callsOut_[owner];
             if (readsIdentity) {
