@@ -25,6 +25,7 @@ AppDelegate::AppDelegate(Clock now)
   registerAction("togglePlay:", [this](Object* sender) { togglePlay(sender); });
   registerAction("goLeft:", [this](Object* sender) { goLeft(sender); });
   registerAction("goRight:", [this](Object* sender) { goRight(sender); });
+  registerAction("showPlayer:", [this](Object* sender) { showPlayer(sender); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -95,6 +96,7 @@ void AppDelegate::updateTitle() {
     lastTitle.clear();
     lastArtist.clear();
     lastState = PlayerState::playing;
+    updatePlayerEntry();
     return;
   }
   const std::optional<std::string> title = track->title();
@@ -111,6 +113,17 @@ void AppDelegate::updateTitle() {
   if (auto* button = statusItem->button()) {
     button->setImage(nullptr);
   }
+  updatePlayerEntry();
+}
+
+void AppDelegate::updatePlayerEntry() {
+  std::vector<platform::ui::StatusMenuEntry> entries;
+  if (Audrix::playerCanRaise()) {
+    if (const auto name = Audrix::playerName(); name && !name->empty()) {
+      entries.push_back({"Show " + *name, "showPlayer:"});
+    }
+  }
+  statusItem->setMenuEntries(std::move(entries));
 }
 
 void AppDelegate::updateHidden() {
@@ -175,6 +188,12 @@ void AppDelegate::togglePlay(Object* sender) {
 void AppDelegate::goLeft(Object* sender) {
   if (auto* controller = panelController()) {
     controller->goLeft(sender);
+  }
+}
+
+void AppDelegate::showPlayer(Object* sender) {
+  if (auto* controller = panelController()) {
+    controller->showPlayer(sender);
   }
 }
 

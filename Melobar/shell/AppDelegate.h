@@ -60,6 +60,12 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   void togglePlay(platform::Object* sender);
   void goLeft(platform::Object* sender);
   void goRight(platform::Object* sender);
+  // "showPlayer:": the menu's "Show PLAYER", as a click on the panel's artwork.
+  void showPlayer(platform::Object* sender);
+
+  // The status item's menu entry "Show PLAYER" (PLAYER the player's own name), there only
+  // while the player says its window can be brought forward. Read again with each redraw.
+  void updatePlayerEntry();
 
   // What the status item's text was made of at its last redraw (other bars' tool tip and
   // class); stale while the item shows its icon.

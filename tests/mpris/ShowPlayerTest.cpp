@@ -63,6 +63,21 @@ class ShowPlayerTest : public MprisBusTest, public ::testing::WithParamInterface
   std::unique_ptr<AppDelegate> delegate;
 };
 
+TEST_P(ShowPlayerTest, TheMenuHasShowPlayerOnlyForAPlayerThatCanBeRaisedAndItRaisesIt) {
+  const auto& entries = delegate->statusItemForTesting()->menuEntries();
+  if (!GetParam()) {
+    EXPECT_TRUE(entries.empty()) << entries.front().title;
+    return;
+  }
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].title, "Show Fake Player");
+  player->clearLog();
+  // As the menu sends it: along the responder chain, to the delegate.
+  platform::ui::Application::shared().sendAction(entries[0].action, nullptr, nullptr);
+  EXPECT_TRUE(pumpUntil([&] { return logged(player->callLog(), "Raise"); }, seconds(5)))
+      << "the entry did not raise the player";
+}
+
 TEST_P(ShowPlayerTest, AClickOnTheArtworkRaisesAPlayerThatCanBeRaisedAndNoOther) {
   const bool canRaise = GetParam();
   // The bridge reads the root interface's Identity and CanRaise.

@@ -7,7 +7,6 @@ namespace platform::qt {
 namespace {
 
 constexpr const char* interfaceName = "com.canonical.dbusmenu";
-constexpr uint32_t layoutRevision = 1;  // the menu never changes
 
 }  // namespace
 
@@ -21,7 +20,7 @@ DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
       .withInputParamNames("parentId", "recursionDepth", "propertyNames")
       .withOutputParamNames("revision", "layout")
       .implementedAs([this](int32_t parentId, int32_t depth, const std::vector<std::string>&) {
-        return std::tuple<uint32_t, Layout>(layoutRevision, layoutOf(parentId, depth));
+        return std::tuple<uint32_t, Layout>(revision_, layoutOf(parentId, depth));
       });
   object_->registerMethod("GetGroupProperties")
       .onInterface(interfaceName)
@@ -95,6 +94,14 @@ DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
 }
 
 DBusMenu::~DBusMenu() = default;
+
+void DBusMenu::setEntries(std::vector<Entry> entries) {
+  entries_ = std::move(entries);
+  ++revision_;
+  object_->emitSignal("LayoutUpdated")
+      .onInterface(interfaceName)
+      .withArguments(revision_, int32_t{0});
+}
 
 DBusMenu::Properties DBusMenu::propertiesOf(int32_t id) const {
   Properties properties;

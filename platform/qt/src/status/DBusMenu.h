@@ -27,6 +27,9 @@ class DBusMenu {
            std::function<void()> opened = {});
   ~DBusMenu();
 
+  // Replaces the entries (ids from 1 again) and tells hosts the layout changed.
+  void setEntries(std::vector<Entry> entries);
+
  private:
   using Properties = std::map<std::string, sdbus::Variant>;
   using Layout = sdbus::Struct<int32_t, Properties, std::vector<sdbus::Variant>>;
@@ -38,6 +41,7 @@ class DBusMenu {
   void runSoon(std::function<void()> action);
 
   std::vector<Entry> entries_;
+  uint32_t revision_ = 1;
   std::function<void()> opened_;
   // The context of clicks waiting to run: they go with the menu.
   QObject pending_;

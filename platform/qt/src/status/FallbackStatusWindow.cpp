@@ -8,6 +8,7 @@
 
 #include "shared/ImageConversion.h"
 #include "shared/X11WindowHints.h"
+#include "status/StatusMenu.h"
 #include "status/StatusMetrics.h"
 #include "status/StatusText.h"
 
@@ -147,15 +148,16 @@ void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
 void FallbackStatusWindow::showMenu(QPoint at) {
   if (!menu_) {
     menu_ = new QMenu(this);
-    // Plain texts: no mnemonics.
-    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
-      if (actions_.showPanel) {
-        actions_.showPanel(false);
-      }
-    });
-    menu_->addAction(QStringLiteral("Quit"), this, [this] {
-      if (actions_.quit) {
-        actions_.quit();
+  }
+  // Made again each time: the program's entries come and go with the player. Plain texts: no
+  // mnemonics.
+  menu_->clear();
+  for (auto& entry : statusMenu(item_, actions_, false)) {
+    QString label = QString::fromStdString(entry.label);
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    menu_->addAction(label, this, [run = std::move(entry.onClicked)] {
+      if (run) {
+        run();
       }
     });
   }
