@@ -29,19 +29,24 @@ TrackNotifications::~TrackNotifications() {
 
 void TrackNotifications::trackMayHaveChanged() {
   const std::shared_ptr<Track> track = Audrix::currentTrack();
+  // A track as the status item shows one: with an artist. No answer (a player gone quiet, none
+  // at all) is no new track, and neither is what a player reports between two tracks (mpv:
+  // the next file's name, no artist yet); the track it comes back with is announced only when
+  // it differs from the last.
+  const std::optional<std::string> artist = track->artist();
+  if (!artist) {
+    return;
+  }
   const std::optional<std::string> title = track->title();
-  // No answer (a player gone quiet, none at all) is no new track: the one it comes back with
-  // is announced only when it differs.
   if (!title || title->empty()) {
     return;
   }
-  const std::string artist = track->artist().value_or("");
   if (title == lastTitle && artist == lastArtist) {
     return;
   }
   lastTitle = *title;
-  lastArtist = artist;
-  announce(*title, artist);
+  lastArtist = *artist;
+  announce(*title, *artist);
 }
 
 void TrackNotifications::announce(const std::string& title, const std::string& artist) {

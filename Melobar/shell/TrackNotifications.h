@@ -8,8 +8,8 @@
 #include "platform/DesktopNotifier.h"
 
 // melobar --notify: a desktop notification whenever the followed player's track changes (its
-// title or artist), with the track's artwork; never for a pause, a seek or a player that goes
-// quiet. Observes the update notification and reads the track through the bridge, on the main
+// title or artist; a track without an artist, which the status item shows as its icon, is
+// none), with the track's artwork; never for a pause, a seek or a player that goes quiet. Observes the update notification and reads the track through the bridge, on the main
 // thread; the notifier and the artwork transfer do their waiting elsewhere.
 class TrackNotifications {
  public:
