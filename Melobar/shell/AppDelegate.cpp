@@ -4,6 +4,7 @@
 
 #include "Audrix/Audrix.h"
 #include "panel/ViewController.h"
+#include "platform/ui/Backend.h"
 
 using platform::NotificationCenter;
 using platform::Object;
@@ -117,6 +118,10 @@ void AppDelegate::updateTitle() {
 }
 
 void AppDelegate::updatePlayerEntry() {
+  // Two more questions to the player at each redraw: only where a menu shows the answer.
+  if (!platform::ui::uiBackend().statusItemsHaveMenus()) {
+    return;
+  }
   std::vector<platform::ui::StatusMenuEntry> entries;
   if (Audrix::playerCanRaise()) {
     if (const auto name = Audrix::playerName(); name && !name->empty()) {

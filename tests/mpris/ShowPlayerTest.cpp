@@ -23,12 +23,18 @@ bool logged(const std::vector<std::string>& log, const std::string& entry) {
   return std::find(log.begin(), log.end(), entry) != log.end();
 }
 
+// The headless model standing in for a desktop whose status item has a menu.
+class BackendWithMenus final : public platform::headless::HeadlessBackend {
+ public:
+  bool statusItemsHaveMenus() const override { return true; }
+};
+
 class ShowPlayerTest : public MprisBusTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     MprisBusTest::SetUp();
     useProgramResources();
-    platform::ui::installUiBackend(std::make_unique<platform::headless::HeadlessBackend>());
+    platform::ui::installUiBackend(std::make_unique<BackendWithMenus>());
     player = std::make_unique<FakeMprisPlayer>("fake");
     player->setProperty("Identity", sdbus::Variant(std::string("Fake Player")));
     player->setProperty("CanRaise", sdbus::Variant(GetParam()));

@@ -31,9 +31,16 @@ namespace {
 // The script service's number for an argument out of range.
 constexpr std::int64_t kOutOfRange = -50;
 constexpr std::int64_t kOtherNumber = -1;
+constexpr std::int64_t kNoSuchObject = -1728;
 
 ScriptOutcome textOutcome(const std::optional<std::string>& text) {
   return text ? ScriptOutcome::text(*text) : ScriptOutcome::noText();
+}
+
+// org.mpris.MediaPlayer2.vlc.instance42 is vlc.instance42, as --player takes it.
+std::string shortName(const std::string& busName) {
+  const std::string_view prefix = kMprisPrefix;
+  return busName.starts_with(prefix) ? busName.substr(prefix.size()) : busName;
 }
 
 bool isReported(CallFailure kind) {
@@ -436,10 +443,64 @@ PlayerIdentity MprisBackend::identityOf(const PlayerEntry& player) {
   return {};
 }
 
+std::string MprisBackend::playerList() {
+  // Names not known yet are asked for all at once, and waited for within one bound.
+  std::uint64_t last = 0;
+  for (const PlayerEntry& entry : main_->directory.entries()) {
+    if (!main_->identities.contains(entry.owner))
+      last = bus_->call(entry.owner, PlayerCall{"ReadIdentity", std::nullopt, 0});
+  }
+  if (last != 0)
+    main_->await(last, settings_.now() + settings_.limits.bound);
+  std::string lines;
+  for (const PlayerEntry& entry : main_->directory.entries()) {
+    const std::string name = shortName(entry.busName);
+    const auto known = main_->identities.find(entry.owner);
+    const std::optional<std::string> identity =
+        known != main_->identities.end() ? known->second.identity : std::nullopt;
+    if (!lines.empty())
+      lines += '\n';
+    lines += name + '\t' + identity.value_or(name);
+  }
+  return lines;
+}
+
+ScriptOutcome MprisBackend::follow(const std::string& name) {
+  // The same rule as --player's, then a player's own name.
+  const PlayerFilter wanted{name};
+  const PlayerEntry* found = nullptr;
+  for (const PlayerEntry& entry : main_->directory.entries()) {
+    const auto known = main_->identities.find(entry.owner);
+    if (wanted.matches(entry.busName) ||
+        (known != main_->identities.end() && known->second.identity == name)) {
+      found = &entry;
+      break;
+    }
+  }
+  if (!found) {
+    return ScriptOutcome::failure(
+        ErrorInfo::withMessage("Can't get player \"" + name + "\".", kNoSuchObject));
+  }
+  const std::string busName = found->busName;
+  main_->directory.pin(busName);
+  // Whoever shows the player reads the one now followed.
+  main_->announceChange();
+  return ScriptOutcome::text(shortName(busName));
+}
+
 ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
   main_->drain();
   if (main_->pendingReport)
     return ScriptOutcome::failure(*std::exchange(main_->pendingReport, std::nullopt));
+  // About every player, the followed one or none.
+  switch (request.command) {
+    case PlayerCommand::GetPlayers:
+      return ScriptOutcome::text(playerList());
+    case PlayerCommand::FollowPlayer:
+      return follow(request.name);
+    default:
+      break;
+  }
   const PlayerEntry* chosen = main_->directory.chosen();
   if (!chosen)
     return ScriptOutcome::noText();
@@ -467,6 +528,8 @@ ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
     }
     case PlayerCommand::GetRaisable:
       return ScriptOutcome::text(identityOf(player).canRaise ? "true" : "false");
+    case PlayerCommand::GetFollowedPlayer:
+      return ScriptOutcome::text(shortName(player.busName));
     default:
       return query(player, request);
   }

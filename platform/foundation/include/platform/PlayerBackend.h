@@ -30,12 +30,16 @@ enum class PlayerCommand {
   GetName,         // "get name"                       (the player's own name, e.g. "mpv")
   GetRaisable,     // "get raisable"                   ("true" when activate can show it)
   Activate,        // "activate"                       (brings the player's window forward)
+  GetPlayers,      // "get players"      (one line per player: NAME, a tab, its own name)
+  GetFollowedPlayer,  // "get followed player"  (NAME of the one the others are about)
+  FollowPlayer,       // "follow player NAME"   (that one from now on; answers its NAME)
 };
 
 struct PlayerRequest {
   PlayerCommand command;
   double position = 0.0;  // SetPosition only
   int volume = 0;         // SetSoundVolume only, as written: each backend keeps it to 0-100
+  std::string name{};     // FollowPlayer only
 };
 
 // A player behind the script front end. perform() answers like the real player would: a text

@@ -54,6 +54,9 @@ class PLATFORM_API UiBackend {
   virtual InstanceClaim claimInstance(const std::string& name,
                                       std::vector<InstanceCommand> commands,
                                       std::function<void(InstanceClaim)> later);
+  // Whether status items have a menu the user opens (StatusItem::menuEntries shows there). By
+  // default (headless) none: what only a menu would show need not be asked for.
+  virtual bool statusItemsHaveMenus() const;
 };
 
 PLATFORM_API void installUiBackend(std::unique_ptr<UiBackend> backend);
