@@ -32,9 +32,9 @@ std::optional<std::string> Audrix::followedPlayer() {
 }
 
 std::optional<std::string> Audrix::followPlayer(const std::string& name) {
-  // A name is one word: anything else would be another command, or none.
+  // A name on more than one line would be another script, or none.
   std::optional<std::string> followed;
-  if (!name.empty() && name.find_first_of(" \t\r\n") == std::string::npos) {
+  if (!name.empty() && name.find_first_of("\r\n") == std::string::npos) {
     followed = executeAppleScriptWithString("follow player " + name);
   }
   audrix_internal::postUpdateNotification();

@@ -133,9 +133,10 @@ std::optional<PlayerRequest> PlayerScriptFrontEnd::parseCommand(std::string_view
   if (consume(command, kSetSoundVolume)) {
     return parseSoundVolume(command);
   }
-  // A player's name as --player takes it: one word of its own, on the one line.
+  // A player's name as --player takes it, or its own (which may have blanks): the rest of the
+  // one line.
   if (consume(command, kFollowPlayer)) {
-    if (command.empty() || command.find_first_of(" \t\r\n") != std::string_view::npos) {
+    if (command.empty() || command.find_first_of("\r\n") != std::string_view::npos) {
       return std::nullopt;
     }
     PlayerRequest request{PlayerCommand::FollowPlayer};
