@@ -44,12 +44,15 @@ namespace {
 constexpr int badArguments = 2;
 
 // melobar --toggle-panel and its kin: one command to the running desktop instance.
-int sendToRunningInstance(const std::string& method) {
+int sendToRunningInstance(const std::string& method, const std::optional<std::string>& argument) {
   const platform::bus::SendResult result =
-      platform::bus::sendCommand(std::string(instanceBusName), method);
+      platform::bus::sendCommand(std::string(instanceBusName), method, argument);
   switch (result.delivery) {
     case platform::bus::Delivery::Delivered:
       return EXIT_SUCCESS;
+    case platform::bus::Delivery::Refused:
+      std::cerr << "melobar: " << result.detail << '\n';
+      return EXIT_FAILURE;
     case platform::bus::Delivery::NoInstance:
       std::cerr << "melobar: no Melobar is running on this desktop (start one with melobar)\n";
       return EXIT_FAILURE;
@@ -169,7 +172,7 @@ int main(int argc, char** argv) {
   }
 
   if (!line.command.empty()) {
-    return sendToRunningInstance(line.command);
+    return sendToRunningInstance(line.command, line.commandArgument);
   }
 
   useProgramResources();

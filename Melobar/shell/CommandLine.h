@@ -6,7 +6,7 @@
 
 // melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--headless [--format=F] [--once]]
 //         [--notify] [--help] [--version] [Qt's own options]
-// melobar --toggle-panel | --play-pause | --next | --previous | --quit
+// melobar --toggle-panel | --play-pause | --next | --previous | --quit | --select-player NAME
 struct CommandLine {
   enum class Player {
     Default,    // no player option given
@@ -26,6 +26,7 @@ struct CommandLine {
   // The bus method of the command to send to the running instance (--toggle-panel ...), or
   // empty for a run of the program itself.
   std::string command;
+  std::optional<std::string> commandArgument;  // --select-player NAME: the NAME
   // Qt's own options (-platform xcb, -style=Fusion, -reverse ...), left in argv for Qt.
   std::vector<std::string> toolkitOptions;
   bool help = false;
