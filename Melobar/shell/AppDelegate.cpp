@@ -27,6 +27,7 @@ AppDelegate::AppDelegate(Clock now)
   registerAction("goLeft:", [this](Object* sender) { goLeft(sender); });
   registerAction("goRight:", [this](Object* sender) { goRight(sender); });
   registerAction("showPlayer:", [this](Object* sender) { showPlayer(sender); });
+  registerAction("selectPlayer:", [this](Object* sender) { selectPlayer(sender); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -46,6 +47,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
     initialWidth = rectWidth(button->bounds());
     updateHidden();
   }
+  updatePlayerEntry();
 
   popover->setContentViewController(std::make_shared<ViewController>("ViewController", nullptr));
   eventMonitor =
@@ -81,6 +83,8 @@ void AppDelegate::postUpdateNotification() {
 void AppDelegate::updateTitleAndPopover() {
   updateTitle();
   updateHidden();
+  // Players come and go without a change of the title.
+  updatePlayerEntry();
 }
 
 void AppDelegate::updateTitle() {
@@ -97,7 +101,6 @@ void AppDelegate::updateTitle() {
     lastTitle.clear();
     lastArtist.clear();
     lastState = PlayerState::playing;
-    updatePlayerEntry();
     return;
   }
   const std::optional<std::string> title = track->title();
@@ -114,7 +117,6 @@ void AppDelegate::updateTitle() {
   if (auto* button = statusItem->button()) {
     button->setImage(nullptr);
   }
-  updatePlayerEntry();
 }
 
 void AppDelegate::updatePlayerEntry() {
@@ -123,6 +125,13 @@ void AppDelegate::updatePlayerEntry() {
     return;
   }
   std::vector<platform::ui::StatusMenuEntry> entries;
+  const auto players = Audrix::players();
+  if (!players.empty()) {
+    const std::optional<std::string> followed = Audrix::followedPlayer();
+    for (const auto& player : players) {
+      entries.push_back({player.identity, "selectPlayer:", player.name, player.name == followed});
+    }
+  }
   if (Audrix::playerCanRaise()) {
     if (const auto name = Audrix::playerName(); name && !name->empty()) {
       entries.push_back({"Show " + *name, "showPlayer:"});
@@ -193,6 +202,12 @@ void AppDelegate::togglePlay(Object* sender) {
 void AppDelegate::goLeft(Object* sender) {
   if (auto* controller = panelController()) {
     controller->goLeft(sender);
+  }
+}
+
+void AppDelegate::selectPlayer(Object* sender) {
+  if (const auto* choice = dynamic_cast<const platform::ui::StatusMenuChoice*>(sender)) {
+    Audrix::followPlayer(choice->argument());
   }
 }
 

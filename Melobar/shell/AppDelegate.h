@@ -63,8 +63,13 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   // "showPlayer:": the menu's "Show PLAYER", as a click on the panel's artwork.
   void showPlayer(platform::Object* sender);
 
-  // The status item's menu entry "Show PLAYER" (PLAYER the player's own name), there only
-  // while the player says its window can be brought forward. Read again with each redraw.
+  // "selectPlayer:": a player's entry of the menu, whose choice's argument names it.
+  void selectPlayer(platform::Object* sender);
+
+  // The status item's menu entries, where it has a menu: the players there are by their own
+  // names, the followed one checked; then "Show PLAYER" (PLAYER the followed player's own
+  // name), there only while the player says its window can be brought forward. Read again
+  // with each update notification.
   void updatePlayerEntry();
 
   // What the status item's text was made of at its last redraw (other bars' tool tip and

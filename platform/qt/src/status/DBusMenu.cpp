@@ -117,6 +117,10 @@ DBusMenu::Properties DBusMenu::propertiesOf(int32_t id) const {
       }
     }
     properties["label"] = sdbus::Variant(label);
+    if (const auto checked = entries_[static_cast<std::size_t>(id) - 1].checked) {
+      properties["toggle-type"] = sdbus::Variant(std::string("radio"));
+      properties["toggle-state"] = sdbus::Variant(int32_t{*checked ? 1 : 0});
+    }
     properties["enabled"] = sdbus::Variant(true);
     properties["visible"] = sdbus::Variant(true);
   }

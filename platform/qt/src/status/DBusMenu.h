@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class DBusMenu {
   struct Entry {
     std::string label;
     std::function<void()> onClicked;
+    std::optional<bool> checked{};  // a radio entry, checked or not
   };
 
   // Entries get the ids 1, 2, ... in order; 0 is the root. `opened` runs when the host says

@@ -155,11 +155,15 @@ void FallbackStatusWindow::showMenu(QPoint at) {
   for (auto& entry : statusMenu(item_, actions_, false)) {
     QString label = QString::fromStdString(entry.label);
     label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    menu_->addAction(label, this, [run = std::move(entry.onClicked)] {
+    QAction* action = menu_->addAction(label, this, [run = std::move(entry.onClicked)] {
       if (run) {
         run();
       }
     });
+    if (entry.checked) {
+      action->setCheckable(true);
+      action->setChecked(*entry.checked);
+    }
   }
   menu_->popup(at);
 }

@@ -13,9 +13,12 @@ std::vector<DBusMenu::Entry> statusMenu(const platform::ui::StatusItem& item,
                        }
                      }});
   for (const auto& entry : item.menuEntries()) {
-    entries.push_back({entry.title, [action = entry.action] {
-                         platform::ui::Application::shared().sendAction(action, nullptr, nullptr);
-                       }});
+    entries.push_back({entry.title,
+                       [action = entry.action, argument = entry.argument] {
+                         platform::ui::StatusMenuChoice choice(argument);
+                         platform::ui::Application::shared().sendAction(action, nullptr, &choice);
+                       },
+                       entry.checked});
   }
   entries.push_back({"Quit", [quit = actions.quit] {
                        if (quit) {

@@ -109,7 +109,9 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   // The program's entries ("Show mpv") come and go with the player.
   platform::NotificationCenter::defaultCenter().addObserver(
       this, platform::ui::StatusItem::menuDidChangeNotification,
-      [this](const platform::Notification&) { menu_->setEntries(statusMenu(item_, actions_, true)); },
+      [this](const platform::Notification&) {
+        menu_->setEntries(statusMenu(item_, actions_, true));
+      },
       &item_);
 
   contentChanged();

@@ -16,11 +16,24 @@ constexpr double VariableStatusItemLength = -1.0;
 class StatusItem;
 
 // An entry the program adds to the status item's menu: its text, and the action it sends
-// along the responder chain when chosen.
+// along the responder chain when chosen, with a StatusMenuChoice holding `argument` as sender.
+// A checkable entry shows whether it is checked.
 struct StatusMenuEntry {
   std::string title;
   std::string action;
+  std::string argument{};
+  std::optional<bool> checked{};
   bool operator==(const StatusMenuEntry&) const = default;
+};
+
+// The sender of a menu entry's action: which entry it was.
+class PLATFORM_API StatusMenuChoice : public Object {
+ public:
+  explicit StatusMenuChoice(std::string argument) : argument_(std::move(argument)) {}
+  const std::string& argument() const { return argument_; }
+
+ private:
+  std::string argument_;
 };
 
 // The button of a status item. With a variable length its width follows its content (title and
