@@ -22,6 +22,7 @@
 #include "platform/ScriptService.h"
 #include "platform/UrlSession.h"
 #include "platform/bus/BusCommands.h"
+#include "platform/bus/SessionNotifier.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
@@ -32,6 +33,7 @@
 #include "shell/RemoteCommands.h"
 #include "shell/TerminationSignals.h"
 #include "shell/ToolkitInput.h"
+#include "shell/TrackNotifications.h"
 
 #ifdef MELOBARMPRIS_AVAILABLE
 #include "platform/MprisPlayer.h"
@@ -42,12 +44,15 @@ namespace {
 constexpr int badArguments = 2;
 
 // melobar --toggle-panel and its kin: one command to the running desktop instance.
-int sendToRunningInstance(const std::string& method) {
+int sendToRunningInstance(const std::string& method, const std::optional<std::string>& argument) {
   const platform::bus::SendResult result =
-      platform::bus::sendCommand(std::string(instanceBusName), method);
+      platform::bus::sendCommand(std::string(instanceBusName), method, argument);
   switch (result.delivery) {
     case platform::bus::Delivery::Delivered:
       return EXIT_SUCCESS;
+    case platform::bus::Delivery::Refused:
+      std::cerr << "melobar: " << result.detail << '\n';
+      return EXIT_FAILURE;
     case platform::bus::Delivery::NoInstance:
       std::cerr << "melobar: no Melobar is running on this desktop (start one with melobar)\n";
       return EXIT_FAILURE;
@@ -168,7 +173,7 @@ int main(int argc, char** argv) {
   }
 
   if (!line.command.empty()) {
-    return sendToRunningInstance(line.command);
+    return sendToRunningInstance(line.command, line.commandArgument);
   }
 
   useProgramResources();
@@ -259,6 +264,11 @@ int main(int argc, char** argv) {
   Audrix::followPlayerChanges();
 
   const TerminationSignals signals;
+  std::unique_ptr<TrackNotifications> notifications;
+  if (line.notify) {
+    notifications = std::make_unique<TrackNotifications>(
+        platform::bus::makeSessionNotifier("Melobar", "melobar", std::cerr));
+  }
   // Pending artwork transfers end as soon as the loop has, without waiting for them, and while
   // the views still live: a cancelled transfer's completion then never holds the last reference
   // to an image view on a loader thread.
@@ -270,8 +280,9 @@ int main(int argc, char** argv) {
         shownBy = delegate.get();
         return delegate;
       },
-      [&shownBy] {
+      [&shownBy, &notifications] {
         shownBy = nullptr;
+        notifications.reset();
         platform::UrlSession::shared().shutdown();
       });
   // The backend goes before main returns: a desktop toolkit torn down among the exit-time

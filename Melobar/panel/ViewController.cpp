@@ -37,6 +37,7 @@ ViewController::ViewController(std::optional<std::string> nibName,
   registerAction("positionSliderAction:", [this](Object* sender) { positionSliderAction(sender); });
   registerAction("togglePlay:", [this](Object* sender) { togglePlay(sender); });
   registerAction("toggleRightTime:", [this](Object* sender) { toggleRightTime(sender); });
+  registerAction("showPlayer:", [this](Object* sender) { showPlayer(sender); });
 }
 
 ViewController::~ViewController() {
@@ -181,6 +182,12 @@ void ViewController::togglePlay(Object*) {
     case PlayerState::playing:
       Audrix::setPlayerState(PlayerState::paused);
       break;
+  }
+}
+
+void ViewController::showPlayer(Object*) {
+  if (Audrix::playerCanRaise()) {
+    Audrix::raisePlayer();
   }
 }
 

@@ -37,13 +37,15 @@ class ViewController : public platform::ui::ViewController {
   void updateTime();
 
   // Actions, reached by message name: "goLeft:", "goRight:", "quit:", "positionSliderAction:",
-  // "togglePlay:", "toggleRightTime:".
+  // "togglePlay:", "toggleRightTime:", "showPlayer:".
   void goLeft(platform::Object* sender);
   void goRight(platform::Object* sender);
   void quit(platform::Object* sender);
   void positionSliderAction(platform::Object* sender);
   void togglePlay(platform::Object* sender);
   void toggleRightTime(platform::Object* sender);
+  // Brings the player's own window forward (a click on the artwork), when it says it can.
+  void showPlayer(platform::Object* sender);
 
   // The glyphs of the play/pause button: the action a press will take.
   static const std::string playGlyph;   // U+25B6 U+FE0E

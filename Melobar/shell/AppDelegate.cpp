@@ -4,6 +4,7 @@
 
 #include "Audrix/Audrix.h"
 #include "panel/ViewController.h"
+#include "platform/ui/Backend.h"
 
 using platform::NotificationCenter;
 using platform::Object;
@@ -25,6 +26,8 @@ AppDelegate::AppDelegate(Clock now)
   registerAction("togglePlay:", [this](Object* sender) { togglePlay(sender); });
   registerAction("goLeft:", [this](Object* sender) { goLeft(sender); });
   registerAction("goRight:", [this](Object* sender) { goRight(sender); });
+  registerAction("showPlayer:", [this](Object* sender) { showPlayer(sender); });
+  registerAction("selectPlayer:", [this](Object* sender) { selectPlayer(sender); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -44,6 +47,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
     initialWidth = rectWidth(button->bounds());
     updateHidden();
   }
+  updatePlayerEntry();
 
   popover->setContentViewController(std::make_shared<ViewController>("ViewController", nullptr));
   eventMonitor =
@@ -82,6 +86,8 @@ void AppDelegate::postUpdateNotification() {
 void AppDelegate::updateTitleAndPopover() {
   updateTitle();
   updateHidden();
+  // Players come and go without a change of the title.
+  updatePlayerEntry();
 }
 
 void AppDelegate::updateTitle() {
@@ -120,6 +126,27 @@ void AppDelegate::updateTitle() {
   if (auto* button = statusItem->button()) {
     button->setImage(nullptr);
   }
+}
+
+void AppDelegate::updatePlayerEntry() {
+  // Two more questions to the player at each redraw: only where a menu shows the answer.
+  if (!platform::ui::uiBackend().statusItemsHaveMenus()) {
+    return;
+  }
+  std::vector<platform::ui::StatusMenuEntry> entries;
+  const auto players = Audrix::players();
+  if (!players.empty()) {
+    const std::optional<std::string> followed = Audrix::followedPlayer();
+    for (const auto& player : players) {
+      entries.push_back({player.identity, "selectPlayer:", player.name, player.name == followed});
+    }
+  }
+  if (Audrix::playerCanRaise()) {
+    if (const auto name = Audrix::playerName(); name && !name->empty()) {
+      entries.push_back({"Show " + *name, "showPlayer:"});
+    }
+  }
+  statusItem->setMenuEntries(std::move(entries));
 }
 
 void AppDelegate::updateHidden() {
@@ -184,6 +211,18 @@ void AppDelegate::togglePlay(Object* sender) {
 void AppDelegate::goLeft(Object* sender) {
   if (auto* controller = panelController()) {
     controller->goLeft(sender);
+  }
+}
+
+void AppDelegate::selectPlayer(Object* sender) {
+  if (const auto* choice = dynamic_cast<const platform::ui::StatusMenuChoice*>(sender)) {
+    Audrix::followPlayer(choice->argument());
+  }
+}
+
+void AppDelegate::showPlayer(Object* sender) {
+  if (auto* controller = panelController()) {
+    controller->showPlayer(sender);
   }
 }
 

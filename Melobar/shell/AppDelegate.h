@@ -64,6 +64,17 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   void togglePlay(platform::Object* sender);
   void goLeft(platform::Object* sender);
   void goRight(platform::Object* sender);
+  // "showPlayer:": the menu's "Show PLAYER", as a click on the panel's artwork.
+  void showPlayer(platform::Object* sender);
+
+  // "selectPlayer:": a player's entry of the menu, whose choice's argument names it.
+  void selectPlayer(platform::Object* sender);
+
+  // The status item's menu entries, where it has a menu: the players there are by their own
+  // names, the followed one checked; then "Show PLAYER" (PLAYER the followed player's own
+  // name), there only while the player says its window can be brought forward. Read again
+  // with each update notification.
+  void updatePlayerEntry();
 
   // What the status item's text was made of at its last redraw (other bars' tool tip and
   // class); stale while the item shows its icon.

@@ -165,6 +165,26 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
       } else {
         problem = "--format takes json, waybar or text";
       }
+    } else if (argument == selectPlayerOption ||
+               argument.starts_with(std::string(selectPlayerOption) + "=")) {
+      std::string name;
+      if (argument == selectPlayerOption) {
+        if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-")) {
+          name = arguments[++i];
+        }
+      } else {
+        name = std::string(argument.substr(selectPlayerOption.size() + 1));
+      }
+      if (!line.command.empty()) {
+        problem = "one command at a time (" + std::string(selectPlayerOption) + " after another)";
+      } else if (name.empty()) {
+        problem = std::string(selectPlayerOption) + " needs a player name";
+      } else {
+        line.command = std::string(selectPlayerMethod);
+        line.commandArgument = name;
+      }
+    } else if (argument == "--notify") {
+      line.notify = true;
     } else if (argument == "--once") {
       line.once = true;
       line.headless = true;
@@ -217,11 +237,14 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& arguments
                       (line.player == Player::Demo ? "--demo" : "--osascript") +
                       " (see melobar --help)"};
   }
-  if (!line.command.empty() && arguments.size() > 1) {
+  const bool selects = line.command == selectPlayerMethod;
+  if (!line.command.empty() &&
+      arguments.size() > (selects && arguments.front() == selectPlayerOption ? 2u : 1u)) {
     const auto* command =
         std::find_if(remoteCommands.begin(), remoteCommands.end(),
                      [&](const RemoteCommand& c) { return c.method == line.command; });
-    return Result{std::nullopt, "melobar: " + std::string(command->option) +
+    const std::string_view option = selects ? selectPlayerOption : command->option;
+    return Result{std::nullopt, "melobar: " + std::string(option) +
                                     " goes alone, without other options (see melobar --help)"};
   }
   return Result{line, {}};
@@ -232,8 +255,9 @@ std::string usageText() {
          "               [--ignore-player NAME]...\n"
          "               [--headless [--format=json|waybar|text] [--once]]\n"
          "               [--text-format TEMPLATE] [--max-length N]\n"
-         "               [--help] [--version]\n"
+         "               [--notify] [--help] [--version]\n"
          "       melobar --toggle-panel | --play-pause | --next | --previous | --quit\n"
+         "       melobar --select-player NAME\n"
          "\n"
          "Shows the track playing in a music player in the status bar, with a now-playing\n"
          "panel behind a click on it.\n"
@@ -279,6 +303,9 @@ std::string usageText() {
          "                        \"Artist - Title \", the icon while there is no artist\n"
          "  --max-length N        at most N characters of that text, the last of them\n"
          "                        \"\u2026\" when there were more\n"
+         "  --notify              a desktop notification with the track's artwork\n"
+         "                        whenever the track changes (not on pause or seek);\n"
+         "                        each one replaces the one before\n"
          "  --help                this text\n"
          "  --version             the program's and the Audrix library's versions\n"
          "\n"
@@ -288,6 +315,9 @@ std::string usageText() {
          "  --play-pause          play or pause the player\n"
          "  --next, --previous    skip to the next or the previous track\n"
          "  --quit                end the instance\n"
+         "  --select-player NAME  follow the player NAME (as --player names it, or by\n"
+         "                        its own name, e.g. \"VLC media player\") until it quits;\n"
+         "                        exit 1 when there is no such player\n"
          "\n"
          "Qt's own options (-platform NAME, -style NAME, -stylesheet FILE, -display NAME,\n"
          "-platformtheme NAME, -reverse ...) go to the desktop's toolkit, as do its\n"

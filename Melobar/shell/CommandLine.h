@@ -9,8 +9,8 @@
 
 // melobar [--demo | --player NAME | --osascript[=PROGRAM]] [--ignore-player NAME]...
 //         [--headless [--format=F] [--once]] [--text-format TEMPLATE] [--max-length N]
-//         [--help] [--version] [Qt's own options]
-// melobar --toggle-panel | --play-pause | --next | --previous | --quit
+//         [--notify] [--help] [--version] [Qt's own options]
+// melobar --toggle-panel | --play-pause | --next | --previous | --quit | --select-player NAME
 struct CommandLine {
   enum class Player {
     Default,    // no player option given
@@ -30,9 +30,11 @@ struct CommandLine {
   // --text-format and --max-length: none keeps the status item's own text, unshortened.
   std::optional<TextTemplate> textTemplate;
   std::optional<std::size_t> maxLength;
+  bool notify = false;           // --notify: a desktop notification on each new track
   // The bus method of the command to send to the running instance (--toggle-panel ...), or
   // empty for a run of the program itself.
   std::string command;
+  std::optional<std::string> commandArgument;  // --select-player NAME: the NAME
   // Qt's own options (-platform xcb, -style=Fusion, -reverse ...), left in argv for Qt.
   std::vector<std::string> toolkitOptions;
   bool help = false;

@@ -39,7 +39,7 @@ void AppDelegate::updateFormattedTitle(PlayerState state, const std::shared_ptr<
       fields.length = duration > 0.0 ? ViewController::timeString(duration) : std::string();
     }
     if (format.uses(TextField::Player)) {
-      fields.player = Audrix::playerName().value_or("");
+      fields.player = Audrix::followedPlayer().value_or("");
     }
     text = fitted(format.render(fields));
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Audrix/Audrix.h"
 #include "platform/ui/Application.h"
 #include "shell/CommandPacing.h"
 
@@ -29,5 +30,13 @@ std::vector<platform::ui::InstanceCommand> instanceCommands() {
     }
     commands.push_back({std::string(command.method), std::move(perform)});
   }
+  platform::ui::InstanceCommand select{std::string(selectPlayerMethod), {}};
+  select.performWithText = [](const std::string& name) -> std::optional<std::string> {
+    if (Audrix::followPlayer(name)) {
+      return std::nullopt;
+    }
+    return "no player " + name + " on the session bus";
+  };
+  commands.push_back(std::move(select));
   return commands;
 }

@@ -17,6 +17,11 @@ struct RemoteCommand {
 
 inline constexpr std::string_view instanceBusName = "io.github.melobar.Melobar";
 
+// melobar --select-player NAME: the running instance follows the player NAME (the --player
+// rule, or the player's own name) until it quits; refused when there is no such player.
+inline constexpr std::string_view selectPlayerOption = "--select-player";
+inline constexpr std::string_view selectPlayerMethod = "SelectPlayer";
+
 inline constexpr std::array<RemoteCommand, 5> remoteCommands{{
     {"--toggle-panel", "TogglePanel", "remoteTogglePopover:"},
     {"--play-pause", "PlayPause", "togglePlay:"},

@@ -63,7 +63,7 @@ TEST_F(FrontEndVocabularyTest, TheDemoPlayerUnderstandsEveryOperation) {
   EXPECT_EQ(track->title(), first.title);
   EXPECT_EQ(track->artist(), first.artist);
   EXPECT_EQ(track->album(), first.album);
-  EXPECT_EQ(Audrix::playerName(), "demo");
+  EXPECT_EQ(Audrix::followedPlayer(), "Audrix");
   EXPECT_TRUE(track->artworkUrl().value_or("").starts_with("file://"));
   EXPECT_EQ(track->duration(), duration);
   loop_->advance(duration / 4);

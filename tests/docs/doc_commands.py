@@ -80,6 +80,8 @@ COMMANDS = {
     "melobar --help": "information",
     "melobar --version": "information",
     "export PATH=$PWD/build/bin:$PATH": "information",
+    "melobar --notify": "notify",
+    "melobar --select-player mpv": "select",
     "melobar --toggle-panel": "instance",
     "melobar --play-pause": "instance",
     "melobar --next": "instance",
@@ -546,8 +548,78 @@ def scenario_templates(session):
         check(found[-1:] == [text], "%r showed %r, not %r" % (command, found, text))
 
 
+def scenario_notify(session):
+    """--notify against mpv: a notification for the track playing, and one for the next that
+    replaces it, at a stand-in notification server (tests/support/notification_daemon.py)."""
+    session.start_bus()
+    server = session.start(["/usr/bin/python3", os.path.join(SOURCE, "tests", "support",
+                                                             "notification_daemon.py")],
+                           stdout=subprocess.PIPE, text=True)
+    calls = LineReader(server.stdout)
+    if not check(calls.line(10) == "ready", "the stand-in notification server did not start"):
+        return
+    session.start_mpv()
+    command = [c for c in COMMANDS if COMMANDS[c] == "notify"][0]
+    session.start(["/bin/sh", "-c", command], stdout=subprocess.DEVNULL)
+    first = calls.line(10)
+    if not check(first is not None, "%r showed no notification" % command):
+        return
+    first = json.loads(first)
+    check((first["summary"], first["body"]) == (TITLE, "%s\n%s" % (ARTIST, ALBUM)),
+          "%r showed %r" % (command, first))
+    subprocess.run(["playerctl", "-p", "mpv", "next"], env=session.env, timeout=10)
+    second = calls.line(10)
+    if check(second is not None, "%r showed nothing for the next track" % command):
+        second = json.loads(second)
+        check(second["summary"] == "Tide Tables" and second["replaces_id"] == first["id"],
+              "%r showed %r for the next track" % (command, second))
+
+
+def scenario_select(session):
+    """--select-player against a desktop instance that follows the playing mpv: chosen, the
+    paused stand-in player is the one --play-pause plays; a name no player has exits 1 with
+    one line; once mpv is chosen again --play-pause pauses mpv."""
+    session.start_bus()
+    session.start_mpv()
+    fake = session.start(["/usr/bin/python3", os.path.join(SOURCE, "tests", "support",
+                                                           "fake_mpris_player.py"), "fake"],
+                         stdout=subprocess.PIPE, text=True)
+    if not check(LineReader(fake.stdout).line(10) == "ready", "the fake player did not start"):
+        return
+    control = ("busctl --user call org.mpris.MediaPlayer2.fake /org/mpris/MediaPlayer2 "
+               "org.melobar.FakePlayer ")
+    status, _, errors = session.shell(control + "SetMetadata 'a{sv}b' 2 xesam:title s Quiet "
+                                      "xesam:artist as 1 Ann true")
+    check(status == 0, "the fake player took no metadata: %s" % errors.strip())
+    session.start_display()
+    session.start(["melobar"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: session.window(ITEM_TITLE)), "the desktop instance shows no item")
+    command = [c for c in COMMANDS if COMMANDS[c] == "select"][0]
+
+    status, _, errors = session.shell(command.replace("mpv", "fake"))
+    check(status == 0, "--select-player fake exited %d: %s" % (status, errors.strip()))
+    session.shell("melobar --play-pause")
+    # busctl writes each entry of the log quoted: "Play", not the Player interface's name.
+    check(wait_for(lambda: '"Play"' in session.shell(control + "CallLog")[1]),
+          "--play-pause after --select-player fake did not reach the fake player")
+    check(session.mpv("PlaybackStatus") == "Playing", "mpv was paused instead")
+
+    status, _, errors = session.shell("melobar --select-player vlc")
+    check(status == 1 and len(errors.splitlines()) == 1,
+          "--select-player vlc exited %d: %r" % (status, errors))
+
+    status, _, errors = session.shell(command)
+    check(status == 0, "%r exited %d: %s" % (command, status, errors.strip()))
+    session.shell("melobar --play-pause")
+    check(wait_for(lambda: session.mpv("PlaybackStatus") == "Paused"),
+          "after %r, --play-pause did not pause mpv" % command)
+    session.shell("melobar --quit")
+
+
 SCENARIOS = {
     "templates": scenario_templates,
+    "select": scenario_select,
+    "notify": scenario_notify,
     "listed": scenario_listed,
     "no_display": scenario_no_display,
     "streams": scenario_streams,

@@ -75,6 +75,10 @@ TEST_F(DemoPlayerTest, PlaysTheFirstTrackFromItsStartAndAnswersLikeThePlayer) {
   EXPECT_EQ(ask(PlayerCommand::GetAlbum), "Low Tide");
   EXPECT_EQ(ask(PlayerCommand::GetDuration), "32000");
   EXPECT_EQ(position(), "0.0");
+  // It has no window of its own: a name, but nothing to bring forward.
+  EXPECT_EQ(ask(PlayerCommand::GetName), "Audrix");
+  EXPECT_EQ(ask(PlayerCommand::GetRaisable), "false");
+  EXPECT_EQ(ask(PlayerCommand::Activate), std::nullopt);
   loop_->advance(12.5);
   EXPECT_EQ(position(), "12.5");
   loop_->advance(0.0004);  // positions are given to the millisecond

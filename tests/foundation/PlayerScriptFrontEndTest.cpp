@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SeekExponent", "set player position to 1.5e2", PlayerCommand::SetPosition,
                     150.0},
         CommandCase{"Album", "get album of current track", PlayerCommand::GetAlbum},
-        CommandCase{"PlayerName", "get name", PlayerCommand::GetName},
+        CommandCase{"Name", "get name", PlayerCommand::GetName},
+        CommandCase{"Raisable", "get raisable", PlayerCommand::GetRaisable},
+        CommandCase{"Activate", "activate", PlayerCommand::Activate},
+        CommandCase{"Players", "get players", PlayerCommand::GetPlayers},
+        CommandCase{"Followed", "get followed player", PlayerCommand::GetFollowedPlayer},
         CommandCase{"Volume", "get sound volume", PlayerCommand::GetSoundVolume},
         CommandCase{"SetVolume", "set sound volume to 55", PlayerCommand::SetSoundVolume, 0.0, 55},
         CommandCase{"SetVolumeSilent", "set sound volume to 0", PlayerCommand::SetSoundVolume, 0.0,
@@ -95,11 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         "set player position to 12.5 ", "set player position to  12.5",
         "set player position to 12.5s", "set player position to abc", "set player position to nan",
         "set player position to inf", "set player position to 1e999", "set player position to +3",
-        "get sound volume ", "get volume", "get album of current track ", "get album",
-        "set sound volume to", "set sound volume to ", "set sound volume to 5.5",
-        "set sound volume to 55 ", "set sound volume to  55", "set sound volume to +55",
-        "set sound volume to 55%", "set sound volume to abc", "set sound volume to 0x20",
-        "set sound volume to 99999999999", "set sound volume 55"));
+        "get sound volume ", "get volume", "get album of current track ", "get album", "get name ",
+        "get raisable ", "activate ", "Activate", "raise", "get can raise", "follow player ",
+        "follow player vlc\nplay", "get players ", "get player", "set sound volume to",
+        "set sound volume to ", "set sound volume to 5.5", "set sound volume to 55 ",
+        "set sound volume to  55", "set sound volume to +55", "set sound volume to 55%",
+        "set sound volume to abc", "set sound volume to 0x20", "set sound volume to 99999999999",
+        "set sound volume 55"));
 
 TEST(PlayerScriptFrontEndLocale, NumbersReadWithAPointUnderAGermanLocale) {
   std::locale previous;
@@ -216,3 +222,12 @@ TEST_F(PlayerScriptFrontEndTest, ChangeHandlerGoesToTheBackend) {
 }
 
 }  // namespace
+
+TEST(PlayerScriptFrontEndFollow, TakesThePlayersNameAsWrittenBlanksAndAll) {
+  for (const std::string name : {"vlc", "vlc.instance42", "VLC media player"}) {
+    const auto request = PlayerScriptFrontEnd::parseCommand("follow player " + name);
+    ASSERT_TRUE(request.has_value()) << name;
+    EXPECT_EQ(request->command, PlayerCommand::FollowPlayer);
+    EXPECT_EQ(request->name, name);
+  }
+}

@@ -269,6 +269,35 @@ TEST(CommandLineTexts, HelpNamesTheTextOptionsAndEveryField) {
   }
 }
 
+// --select-player takes a name, the player's own with blanks too, and goes alone.
+TEST(SelectPlayerCommandLine, TakesOneNameAndGoesAlone) {
+  for (const Options& options :
+       {Options{"--select-player", "mpv"}, Options{"--select-player=VLC media player"}}) {
+    const CommandLine::Result result = CommandLine::parse(options);
+    ASSERT_TRUE(result.commandLine) << result.error;
+    EXPECT_EQ(result.commandLine->command, "SelectPlayer");
+    EXPECT_EQ(result.commandLine->commandArgument,
+              options.size() == 2 ? "mpv" : "VLC media player");
+  }
+  struct Bad {
+    Options options;
+    std::string error;
+  };
+  for (const Bad& bad : {Bad{{"--select-player"}, "--select-player needs a player name"},
+                         Bad{{"--select-player", "--quit"}, "--select-player needs a player name"},
+                         Bad{{"--select-player", "mpv", "--demo"}, "--select-player goes alone"},
+                         Bad{{"--next", "--select-player", "mpv"}, "one command at a time"}}) {
+    const CommandLine::Result result = CommandLine::parse(bad.options);
+    EXPECT_FALSE(result.commandLine) << bad.options.front();
+    EXPECT_NE(result.error.find(bad.error), std::string::npos) << result.error;
+  }
+}
+
+TEST(CommandLineNotify, IsOffUnlessAsked) {
+  EXPECT_FALSE(CommandLine::parse({}).commandLine->notify);
+  EXPECT_TRUE(CommandLine::parse({"--headless", "--notify"}).commandLine->notify);
+}
+
 TEST(CommandLineTexts, VersionNamesBothVersions) {
   EXPECT_EQ(versionText(), std::string("melobar ") + MELOBAR_VERSION + " (Audrix 1.0)\n");
   const CommandLine::Result result = CommandLine::parse({"--help", "--version"});

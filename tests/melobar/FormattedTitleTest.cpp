@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* albumCommand = "get album of current track";
-constexpr const char* nameCommand = "get name";
+constexpr const char* nameCommand = "get followed player";
 
 TextTemplate templateOf(const char* source) {
   return std::get<TextTemplate>(TextTemplate::parse(source));

@@ -71,6 +71,9 @@ DesktopStage::DesktopStage(std::string interfaceText)
     shellActions.emplace_back("togglePopover:");
     togglePopover();
   });
+  // What the program's own menu entries send.
+  registerAction("showPlayer:",
+                 [this](platform::Object*) { shellActions.emplace_back("showPlayer:"); });
   button().setAction("togglePopover:");
   button().addSubview(anchor_);
   popover_->setContentViewController(panel_);

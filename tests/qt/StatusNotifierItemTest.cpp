@@ -156,6 +156,30 @@ TEST_F(StatusNotifierItemTest, MenuOffersNowPlayingAndQuit) {
   }
 }
 
+// The program's entries ("Show mpv") go between the two, come and go as it says, and send
+// their action to the program.
+TEST_F(StatusNotifierItemTest, MenuShowsTheProgramsEntriesWhileItHasThem) {
+  DesktopStage stage;
+  stage.showTitle("Artist - Title ");
+  ASSERT_TRUE(host_->waitFor("\"registered\"").has_value());
+  stage.item().setMenuEntries({{"Show Fake_Player", "showPlayer:"}});
+  host_->command("menu");
+  auto menu = host_->waitFor("\"menu\"");
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(*menu, R"({"event": "menu", "entries": [[1, "Now Playing"], [2, "Show Fake__Player"], )"
+                   R"([3, "Quit"]]})");
+  host_->command("click 2");
+  ASSERT_TRUE(host_->waitFor("\"Event\"").has_value());
+  ASSERT_TRUE(pumpUntil([&] { return !stage.shellActions.empty(); }));
+  EXPECT_EQ(stage.shellActions, std::vector<std::string>{"showPlayer:"});
+
+  stage.item().setMenuEntries({});
+  host_->command("menu");
+  menu = host_->waitFor("\"menu\"");
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(*menu, R"({"event": "menu", "entries": [[1, "Now Playing"], [2, "Quit"]]})");
+}
+
 // Last: the application ends for the rest of the process.
 TEST_F(StatusNotifierItemTest, MenuQuitEndsTheApplicationInTheOrderlyWay) {
   DesktopStage stage;

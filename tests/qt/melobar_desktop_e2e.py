@@ -440,6 +440,40 @@ def scenario_middle_click_plays_and_pauses(desktop):
     check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
 
 
+def scenario_menu_lists_players(desktop):
+    """With mpv playing and a second player paused, the item's menu (its dbusmenu layout, as
+    a host reads it) lists both by their own names between "Now Playing" and "Quit"; after
+    the second quits, only mpv."""
+    commands, host = start_bus_and_host(desktop)
+    start_mpv(desktop)
+    fake = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support",
+                                                           "fake_mpris_player.py"), "fake"],
+                         stdout=subprocess.PIPE, text=True)
+    check(fake.stdout.readline().strip() == "ready", "the fake player didn't start")
+    subprocess.run(["busctl", "--user", "call", "org.mpris.MediaPlayer2.fake",
+                    "/org/mpris/MediaPlayer2", "org.melobar.FakePlayer", "SetProperty", "svb",
+                    "Identity", "s", "Fake Player", "true"], env=desktop.env, check=True,
+                   timeout=10)
+    desktop.start_program()
+    if not check(read_host_until_registered_with_label(host, "Sine - Tone ", limit=20.0),
+                 "within 20 s, the item never registered with mpv's track as its label"):
+        return
+
+    def menu():
+        commands.write("menu\n")
+        commands.flush()
+        events = read_host_until(host, "menu")
+        return [label for _, label in events[-1]["entries"]] if events else None
+
+    both = ["Now Playing", "Fake Player", "mpv", "Quit"]
+    shown = wait_for(lambda: (lambda m: m if m and sorted(m[1:3]) == both[1:3] else None)(menu()))
+    check(shown is not None and shown[0] == "Now Playing" and shown[-1] == "Quit",
+          "the menu is %r, not both players between Now Playing and Quit" % (menu(),))
+    fake.terminate()
+    check(wait_for(lambda: menu() == ["Now Playing", "mpv", "Quit"]),
+          "after the second player quit the menu is %r" % (menu(),))
+
+
 def start_mpv(desktop):
     track = os.path.join(desktop.folder, "track.ogg")
     subprocess.run(["sox", "-n", "--comment", "TITLE=Tone", "--add-comment", "ARTIST=Sine",
@@ -1260,6 +1294,7 @@ SCENARIOS = {
     "long_titles": scenario_long_titles,
     "middle_click_plays_and_pauses": scenario_middle_click_plays_and_pauses,
     "own_window_clicks": scenario_own_window_clicks,
+    "menu_lists_players": scenario_menu_lists_players,
 }
 
 if __name__ == "__main__":

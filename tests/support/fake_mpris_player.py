@@ -5,7 +5,8 @@ player seldom shows on demand (a player that hangs, one that vanishes during a c
     fake_mpris_player.py NAME      owns org.mpris.MediaPlayer2.NAME, prints "ready" when it does
 
 Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaPlayer2:
-    SetProperty(s name, v value, b announce)   a Player property; announce sends PropertiesChanged
+    SetProperty(s name, v value, b announce)   a Player property, or a root one (Identity,
+                         CanRaise ...); announce sends PropertiesChanged
     RemoveProperty(s name)   the player no longer has that Player property
     SetMetadata(a{sv} metadata, b announce)
     Hang(b hung)         while hung, no player call or property read is answered
@@ -122,6 +123,10 @@ class FakePlayer(dbus.service.Object):
         call.__name__ = name
         return dbus.service.method(PLAYER, async_callbacks=("reply", "error"))(call)
 
+    @dbus.service.method(ROOT, async_callbacks=("reply", "error"))
+    def Raise(self, reply, error):
+        self.answer("Raise", reply, None, error)
+
     Play = simple("Play")
     Pause = simple("Pause")
     PlayPause = simple("PlayPause")
@@ -140,9 +145,11 @@ class FakePlayer(dbus.service.Object):
     # The control interface, always answered.
     @dbus.service.method(CONTROL, in_signature="svb")
     def SetProperty(self, name, value, announce):
-        self.player[name] = value
+        # Identity, CanRaise ... are the root interface's; the rest the Player's.
+        interface, table = (ROOT, self.root) if name in self.root else (PLAYER, self.player)
+        table[name] = value
         if announce:
-            self.PropertiesChanged(PLAYER, {name: self.player[name]}, [])
+            self.PropertiesChanged(interface, {name: table[name]}, [])
 
     @dbus.service.method(CONTROL, in_signature="s")
     def RemoveProperty(self, name):

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Audrix/Export.h"
 #include "Audrix/InternalNotification.h"
@@ -43,10 +44,27 @@ class AUDRIX_API Audrix : public platform::Object {
   // it reads it again.
   static void setSoundVolume(int volume);
 
-  // Extension: "get name", the name of the player application that answers, passed through
-  // like the track's texts (over MPRIS the name of the player the bridge follows, as --player
-  // takes it: "mpv", "vlc").
+  // Extension: the player application itself. Its own name for itself ("get name"; for MPRIS
+  // players their Identity, e.g. "mpv"), none without an answer; whether "activate" can bring
+  // its window forward ("get raisable": only the answer "true" counts); and "activate", which
+  // asks it to. Activating changes nothing the bridge shows, so no notification follows.
   static std::optional<std::string> playerName();
+  static bool playerCanRaise();
+  static void raisePlayer();
+
+  // Extension: the players there are to follow ("get players": MPRIS players on the bus), each
+  // by the name --player takes and its own name for itself; empty without an answer.
+  struct PlayerListing {
+    std::string name;      // e.g. "vlc.instance42"
+    std::string identity;  // e.g. "VLC media player"; the name when it gives none
+  };
+  static std::vector<PlayerListing> players();
+  // The one the other members are about ("get followed player"); none when there is none.
+  static std::optional<std::string> followedPlayer();
+  // Follows the player `name` names (as --player, or its own name) from now on, until it quits
+  // ("follow player NAME"): the name of the one followed, or none when there is no such player.
+  // Then, either way, posts the update notification.
+  static std::optional<std::string> followPlayer(const std::string& name);
 
   // The shared track, made on first access. Assigning replaces it and does nothing else; a null
   // track is ignored, so the result is never null. The first access is thread-safe; later reads

@@ -27,6 +27,18 @@ std::unique_ptr<CommandService> CommandService::serve(sdbus::IConnection& connec
   try {
     service->object_ = sdbus::createObject(connection, objectPathOf(busName));
     for (Command& command : commands) {
+      if (command.performWithText) {
+        service->object_->registerMethod(command.method)
+            .onInterface(busName)
+            .withInputParamNames("argument")
+            .implementedAs([perform = std::move(command.performWithText),
+                            refused = busName + ".Error.Refused"](const std::string& argument) {
+              if (const auto reason = perform(argument)) {
+                throw sdbus::Error(refused, *reason);
+              }
+            });
+        continue;
+      }
       service->object_->registerMethod(command.method)
           .onInterface(busName)
           .implementedAs([perform = std::move(command.perform)] { perform(); });

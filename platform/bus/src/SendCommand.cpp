@@ -30,7 +30,8 @@ std::chrono::microseconds leftUntil(Clock::time_point deadline) {
 // Whether the instance is there (asked first, so that the bus never tries to start one to take
 // the command), then the command.
 Delivery callInstance(sdbus::IConnection& connection, const std::string& busName,
-                      const std::string& method, Clock::time_point deadline, std::string& failure) {
+                      const std::string& method, const std::optional<std::string>& argument,
+                      Clock::time_point deadline, std::string& failure) {
   try {
     auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool owned = false;
@@ -43,7 +44,14 @@ Delivery callInstance(sdbus::IConnection& connection, const std::string& busName
       return Delivery::NoInstance;
     }
     auto instance = sdbus::createProxy(connection, busName, objectPathOf(busName));
-    instance->callMethod(method).onInterface(busName).withTimeout(leftUntil(deadline));
+    if (argument) {
+      instance->callMethod(method)
+          .onInterface(busName)
+          .withTimeout(leftUntil(deadline))
+          .withArguments(*argument);
+    } else {
+      instance->callMethod(method).onInterface(busName).withTimeout(leftUntil(deadline));
+    }
     return Delivery::Delivered;
   } catch (const sdbus::Error& error) {
     if (error.getName() == "org.freedesktop.DBus.Error.ServiceUnknown" ||
@@ -51,13 +59,17 @@ Delivery callInstance(sdbus::IConnection& connection, const std::string& busName
       return Delivery::NoInstance;  // it went away in between
     }
     failure = wordsOf(error);
+    if (error.getName() == busName + ".Error.Refused") {
+      return Delivery::Refused;
+    }
     return Delivery::Failed;
   }
 }
 
 }  // namespace
 
-SendResult sendCommand(const std::string& busName, const std::string& method) {
+SendResult sendCommand(const std::string& busName, const std::string& method,
+                       const std::optional<std::string>& argument) {
   const auto deadline = Clock::now() + commandBound;
   const BusGreeting greeting = greetSessionBus(greetingBound, {});
   switch (greeting.outcome) {
@@ -79,9 +91,11 @@ SendResult sendCommand(const std::string& busName, const std::string& method) {
     return {Delivery::NoBus, wordsOf(error)};
   }
   std::string failure;
-  switch (callInstance(*connection, busName, method, deadline, failure)) {
+  switch (callInstance(*connection, busName, method, argument, deadline, failure)) {
     case Delivery::Delivered:
       return {Delivery::Delivered, {}};
+    case Delivery::Refused:
+      return {Delivery::Refused, failure};
     case Delivery::NoInstance:
       return {Delivery::NoInstance, {}};
     case Delivery::NoBus:

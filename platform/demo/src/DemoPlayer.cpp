@@ -18,6 +18,7 @@ constexpr double kEndTolerance = 1e-6;
 constexpr std::int64_t kShortestTrackMilliseconds = 1000;
 // The player's answer to a request it cannot carry out.
 constexpr std::int64_t kNotUnderstood = -1708;
+constexpr std::int64_t kNoSuchPlayer = -1728;
 
 std::string decimalText(double value) {
   char buffer[64];
@@ -214,7 +215,23 @@ ScriptOutcome DemoPlayer::perform(const PlayerRequest& request) {
     case PlayerCommand::GetAlbum:
       return ScriptOutcome::text(track.album);
     case PlayerCommand::GetName:
-      return ScriptOutcome::text("demo");  // as the option that picks it
+      return ScriptOutcome::text("Audrix");
+    // It lives in this process and has no window to bring forward.
+    case PlayerCommand::GetRaisable:
+      return ScriptOutcome::text("false");
+    case PlayerCommand::Activate:
+      return ScriptOutcome::noText();
+    // The only player there is.
+    case PlayerCommand::GetPlayers:
+      return ScriptOutcome::text("Audrix\tAudrix");
+    case PlayerCommand::GetFollowedPlayer:
+      return ScriptOutcome::text("Audrix");
+    case PlayerCommand::FollowPlayer:
+      if (request.name == "Audrix") {
+        return ScriptOutcome::text("Audrix");
+      }
+      return ScriptOutcome::failure(
+          ErrorInfo::withMessage("Can't get player \"" + request.name + "\".", kNoSuchPlayer));
   }
   return ScriptOutcome::failure(ErrorInfo::withMessage(
       "Audrix got an error: the request cannot be carried out.", kNotUnderstood));

@@ -17,6 +17,7 @@ constexpr std::string_view kGuardToTell = "\" is running then tell application \
 constexpr std::string_view kTellToCommand = "\" to ";
 constexpr std::string_view kSetPosition = "set player position to ";
 constexpr std::string_view kSetSoundVolume = "set sound volume to ";
+constexpr std::string_view kFollowPlayer = "follow player ";
 
 struct GuardedScript {
   std::string_view guardedApplication;
@@ -119,6 +120,10 @@ std::optional<PlayerRequest> PlayerScriptFrontEnd::parseCommand(std::string_view
       {"get sound volume", PlayerCommand::GetSoundVolume},
       {"get album of current track", PlayerCommand::GetAlbum},
       {"get name", PlayerCommand::GetName},
+      {"get raisable", PlayerCommand::GetRaisable},
+      {"activate", PlayerCommand::Activate},
+      {"get players", PlayerCommand::GetPlayers},
+      {"get followed player", PlayerCommand::GetFollowedPlayer},
   };
   for (const auto& fixed : kFixed) {
     if (command == fixed.text) {
@@ -127,6 +132,16 @@ std::optional<PlayerRequest> PlayerScriptFrontEnd::parseCommand(std::string_view
   }
   if (consume(command, kSetSoundVolume)) {
     return parseSoundVolume(command);
+  }
+  // A player's name as --player takes it, or its own (which may have blanks): the rest of the
+  // one line.
+  if (consume(command, kFollowPlayer)) {
+    if (command.empty() || command.find_first_of("\r\n") != std::string_view::npos) {
+      return std::nullopt;
+    }
+    PlayerRequest request{PlayerCommand::FollowPlayer};
+    request.name = std::string(command);
+    return request;
   }
   if (!consume(command, kSetPosition) || command.empty()) {
     return std::nullopt;

@@ -47,10 +47,17 @@ struct AnswerNews {
   std::optional<Failure> failure;
   Clock::time_point at;
 };
+// What the root interface says of a player: its Identity and whether Raise works.
+struct PlayerIdentity {
+  std::optional<std::string> identity;
+  bool canRaise = false;
+};
 struct CommandNews {
   std::string owner;
   std::uint64_t token = 0;
   std::optional<Failure> failure;
+  // The answer of a ReadIdentity call; none when it timed out (then it may be asked again).
+  std::optional<PlayerIdentity> identity{};
 };
 // The session bus went away (every player with it) or came back.
 struct BusNews {

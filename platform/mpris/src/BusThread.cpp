@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* kBusInterface = "org.freedesktop.DBus";
 
@@ -84,6 +85,32 @@ void guarded(const char* what, bool& reported, Body&& body) {
     if (!std::exchange(reported, true))
       std::fprintf(stderr, "melobar: ignored a %s that could not be read\n", what);
   }
+}
+
+// A player without the root properties (an error answer) has no name and can't be raised; one
+// that timed out is asked again later. Neither is a failure of the player's.
+CommandNews identityNews(const std::string& owner, std::uint64_t token,
+                         const std::optional<Failure>& failure, sdbus::MethodReply& reply) {
+  CommandNews news{owner, token, std::nullopt, std::nullopt};
+  if (failure) {
+    if (failure->kind != CallFailure::TimedOut)
+      news.identity = PlayerIdentity{};
+    return news;
+  }
+  PlayerIdentity identity;
+  try {
+    PropertyMap properties;
+    reply >> properties;
+    if (auto found = properties.find("Identity");
+        found != properties.end() && found->second.containsValueOfType<std::string>())
+      identity.identity = found->second.get<std::string>();
+    if (auto found = properties.find("CanRaise");
+        found != properties.end() && found->second.containsValueOfType<bool>())
+      identity.canRaise = found->second.get<bool>();
+  } catch (const sdbus::Error&) {
+  }
+  news.identity = identity;
+  return news;
 }
 
 }  // namespace
@@ -390,9 +417,15 @@ void BusThread::sendCall(const std::string& owner, std::uint64_t token, const Pl
     auto& proxy = proxyFor(owner);
     // Volume is a property: it is written with Properties.Set, as a double.
     const bool setsVolume = call.method == "SetVolume";
-    auto message = setsVolume ? proxy.createMethodCall(kPropertiesInterface, "Set")
-                              : proxy.createMethodCall(kPlayerInterface, call.method);
-    if (setsVolume) {
+    const bool readsIdentity = call.method == "ReadIdentity";
+    auto message =
+        setsVolume || readsIdentity
+            ? proxy.createMethodCall(kPropertiesInterface, setsVolume ? "Set" : "GetAll")
+            : proxy.createMethodCall(call.method == "Raise" ? kRootInterface : kPlayerInterface,
+                                     call.method);
+    if (readsIdentity) {
+      message << std::string(kRootInterface);
+    } else if (setsVolume) {
       message << std::string(kPlayerInterface) << std::string("Volume")
               << sdbus::Variant(call.volume);
     } else if (call.method == "SetPosition") {
@@ -402,10 +435,15 @@ void BusThread::sendCall(const std::string& owner, std::uint64_t token, const Pl
     }
     proxy.callMethod(
         message,
-        [this, owner, token, sentAt](sdbus::MethodReply&, const sdbus::Error* error) {
+        [this, owner, token, sentAt, readsIdentity](sdbus::MethodReply& reply,
+                                                    const sdbus::Error* error) {
           guarded("reply", reported_["reply"], [&] {
             --callsOut_[owner];
-            publish(CommandNews{owner, token, failureOf(error, sentAt)});
+            if (readsIdentity) {
+              publish(identityNews(owner, token, failureOf(error, sentAt), reply));
+            } else {
+              publish(CommandNews{owner, token, failureOf(error, sentAt)});
+            }
           });
         },
         microsecondsOf(settings_.silence));

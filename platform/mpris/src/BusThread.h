@@ -20,7 +20,8 @@
 namespace platform::mpris {
 
 // A player method and its arguments: Play, Pause, Next, Previous, SetPosition (track id and
-// microseconds) or Seek (microseconds); or SetVolume, which writes the Volume property.
+// microseconds) or Seek (microseconds); or SetVolume, which writes the Volume property; or, on
+// the root interface, Raise, and ReadIdentity, which reads its properties (CommandNews.identity).
 struct PlayerCall {
   std::string method;
   std::optional<std::string> trackId;

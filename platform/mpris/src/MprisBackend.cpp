@@ -1,6 +1,7 @@
 #include "MprisBackend.h"
 
 #include <algorithm>
+#include <map>
 
 #include "MprisValues.h"
 
@@ -30,9 +31,16 @@ namespace {
 // The script service's number for an argument out of range.
 constexpr std::int64_t kOutOfRange = -50;
 constexpr std::int64_t kOtherNumber = -1;
+constexpr std::int64_t kNoSuchObject = -1728;
 
 ScriptOutcome textOutcome(const std::optional<std::string>& text) {
   return text ? ScriptOutcome::text(*text) : ScriptOutcome::noText();
+}
+
+// org.mpris.MediaPlayer2.vlc.instance42 is vlc.instance42, as --player takes it.
+std::string shortName(const std::string& busName) {
+  const std::string_view prefix = kMprisPrefix;
+  return busName.starts_with(prefix) ? busName.substr(prefix.size()) : busName;
 }
 
 bool isReported(CallFailure kind) {
@@ -75,6 +83,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   std::vector<std::function<void()>> settledHandlers;
   std::shared_ptr<Timer> settleTimer;
   std::shared_ptr<Timer> gapTimer;
+  // Each player's root properties by owner, read once when first asked for.
+  std::map<std::string, PlayerIdentity> identities;
 
   void drain() {
     if (!bus)
@@ -232,6 +242,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
       awaitedDone = true;
       awaitedFailure = news.failure;
     }
+    if (news.identity)
+      identities[news.owner] = *news.identity;
     if (!news.failure)
       return;
     for (PlayerEntry* entry : directory.byOwner(news.owner)) {
@@ -297,8 +309,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
 MprisBackend::MprisBackend(const MprisOptions& options, BackendSettings settings)
     : settings_(std::move(settings)),
       budget_(settings_.limits, settings_.now),
-      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName, options.ignoredPlayers),
-                                       settings_)) {
+      main_(std::make_shared<MainSide>(PlayerFilter(options.playerName), settings_)) {
   std::weak_ptr<MainSide> weak = main_;
   // The queue had been empty: the main thread takes what came, when its loop next runs. A block
   // that runs after the backend is gone finds nobody and does nothing.
@@ -422,10 +433,74 @@ ScriptOutcome MprisBackend::setPosition(const PlayerEntry& player, double second
   return command(player, PlayerCall{"Seek", std::nullopt, *target - *now});
 }
 
+PlayerIdentity MprisBackend::identityOf(const PlayerEntry& player) {
+  if (auto known = main_->identities.find(player.owner); known != main_->identities.end())
+    return known->second;
+  main_->await(bus_->call(player.owner, PlayerCall{"ReadIdentity", std::nullopt, 0}),
+               settings_.now() + settings_.limits.bound);
+  if (auto known = main_->identities.find(player.owner); known != main_->identities.end())
+    return known->second;
+  return {};
+}
+
+std::string MprisBackend::playerList() {
+  // Names not known yet are asked for all at once, and waited for within one bound.
+  std::uint64_t last = 0;
+  for (const PlayerEntry& entry : main_->directory.entries()) {
+    if (!main_->identities.contains(entry.owner))
+      last = bus_->call(entry.owner, PlayerCall{"ReadIdentity", std::nullopt, 0});
+  }
+  if (last != 0)
+    main_->await(last, settings_.now() + settings_.limits.bound);
+  std::string lines;
+  for (const PlayerEntry& entry : main_->directory.entries()) {
+    const std::string name = shortName(entry.busName);
+    const auto known = main_->identities.find(entry.owner);
+    const std::optional<std::string> identity =
+        known != main_->identities.end() ? known->second.identity : std::nullopt;
+    if (!lines.empty())
+      lines += '\n';
+    lines += name + '\t' + identity.value_or(name);
+  }
+  return lines;
+}
+
+ScriptOutcome MprisBackend::follow(const std::string& name) {
+  // The same rule as --player's, then a player's own name.
+  const PlayerFilter wanted{name};
+  const PlayerEntry* found = nullptr;
+  for (const PlayerEntry& entry : main_->directory.entries()) {
+    const auto known = main_->identities.find(entry.owner);
+    if (wanted.matches(entry.busName) ||
+        (known != main_->identities.end() && known->second.identity == name)) {
+      found = &entry;
+      break;
+    }
+  }
+  if (!found) {
+    return ScriptOutcome::failure(
+        ErrorInfo::withMessage("Can't get player \"" + name + "\".", kNoSuchObject));
+  }
+  const std::string busName = found->busName;
+  main_->directory.pin(busName);
+  // Whoever shows the player reads the one now followed.
+  main_->announceChange();
+  return ScriptOutcome::text(shortName(busName));
+}
+
 ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
   main_->drain();
   if (main_->pendingReport)
     return ScriptOutcome::failure(*std::exchange(main_->pendingReport, std::nullopt));
+  // About every player, the followed one or none.
+  switch (request.command) {
+    case PlayerCommand::GetPlayers:
+      return ScriptOutcome::text(playerList());
+    case PlayerCommand::FollowPlayer:
+      return follow(request.name);
+    default:
+      break;
+  }
   const PlayerEntry* chosen = main_->directory.chosen();
   if (!chosen)
     return ScriptOutcome::noText();
@@ -445,8 +520,16 @@ ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
     case PlayerCommand::SetSoundVolume:
       return command(player,
                      PlayerCall{"SetVolume", std::nullopt, 0, volumeOfPercent(request.volume)});
-    case PlayerCommand::GetName:
-      return ScriptOutcome::text(playerNameOf(player.busName));  // known: nothing to ask
+    case PlayerCommand::Activate:
+      return command(player, PlayerCall{"Raise", std::nullopt, 0});
+    case PlayerCommand::GetName: {
+      const PlayerIdentity identity = identityOf(player);
+      return textOutcome(identity.identity);
+    }
+    case PlayerCommand::GetRaisable:
+      return ScriptOutcome::text(identityOf(player).canRaise ? "true" : "false");
+    case PlayerCommand::GetFollowedPlayer:
+      return ScriptOutcome::text(shortName(player.busName));
     default:
       return query(player, request);
   }

@@ -62,6 +62,12 @@ class MprisBackend final : public PlayerBackend {
   ScriptOutcome query(const PlayerEntry& player, const PlayerRequest& request);
   ScriptOutcome command(const PlayerEntry& player, PlayerCall call);
   ScriptOutcome setPosition(const PlayerEntry& player, double seconds);
+  // What the player's root interface says, read once per player within the refresh's bound.
+  PlayerIdentity identityOf(const PlayerEntry& player);
+  // "get players": a line per player, its name as --player takes it, a tab, its Identity.
+  std::string playerList();
+  // "follow player NAME": pins the player NAME names, until it quits.
+  ScriptOutcome follow(const std::string& name);
 
   BackendSettings settings_;
   CallBudget budget_;

@@ -141,11 +141,15 @@ bool PlayerDirectory::ownerChanged(const std::string& busName, const std::string
     return false;
   if (newOwner.empty()) {
     std::erase_if(entries_, [&](const PlayerEntry& entry) { return entry.busName == busName; });
+    if (pinned_ == busName)
+      pinned_.reset();
     return true;
   }
   PlayerEntry* entry = findMutable(busName);
   if (entry && entry->owner == newOwner)
     return false;
+  if (pinned_ == busName)
+    pinned_.reset();
   // A new owner is a new player behind the same name: nothing known about it carries over.
   PlayerEntry fresh;
   fresh.busName = busName;
@@ -202,7 +206,18 @@ bool PlayerDirectory::markAnswering(const std::string& busName, Playback playbac
   return changed;
 }
 
+bool PlayerDirectory::pin(const std::string& busName) {
+  if (!find(busName))
+    return false;
+  pinned_ = busName;
+  return true;
+}
+
 const PlayerEntry* PlayerDirectory::chosen() const {
+  if (pinned_) {
+    if (const PlayerEntry* entry = find(*pinned_); entry && entry->answering)
+      return entry;
+  }
   const PlayerEntry* best = nullptr;
   // Larger is better: playing and latest to start, then latest to play, then first to appear.
   auto rank = [](const PlayerEntry& entry) {

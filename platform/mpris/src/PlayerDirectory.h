@@ -67,7 +67,12 @@ class PlayerDirectory {
   // The candidate the bridge talks to: with a name, the matching one; following the active
   // player, a playing one first (the latest to start), then the one that played most recently,
   // then the first to appear. Players not answering are passed over. None: no player.
+  // A pinned player (the user chose it) comes first while it answers.
   const PlayerEntry* chosen() const;
+  // Follows `busName` (a candidate's) whatever the others do, until it leaves the bus or
+  // another program takes its name. False, and nothing changes, for a name not among them.
+  bool pin(const std::string& busName);
+  const std::optional<std::string>& pinned() const { return pinned_; }
   const PlayerEntry* find(const std::string& busName) const;
   // Every player has answered or failed to at least once (so the choice among them is made).
   bool allHeardFrom() const;
@@ -84,6 +89,7 @@ class PlayerDirectory {
 
   PlayerFilter filter_;
   std::vector<PlayerEntry> entries_;
+  std::optional<std::string> pinned_;
   // A logical clock: every event ticks it, so "most recent" needs no wall clock.
   std::uint64_t clock_ = 0;
 };

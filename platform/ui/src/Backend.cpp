@@ -18,6 +18,10 @@ InstanceClaim UiBackend::claimInstance(const std::string&, std::vector<InstanceC
   return InstanceClaim::Unavailable;
 }
 
+bool UiBackend::statusItemsHaveMenus() const {
+  return false;
+}
+
 void installUiBackend(std::unique_ptr<UiBackend> backend) {
   installed() = std::move(backend);
 }

@@ -4,9 +4,9 @@
 
 namespace platform::ui {
 
-ImageView::ImageView(Rect frame) : View(frame) {}
+ImageView::ImageView(Rect frame) : Control(frame) {}
 
-ImageView::ImageView(const Coder& coder) : View(coder) {
+ImageView::ImageView(const Coder& coder) : Control(coder) {
   if (auto name = coder.string("image")) {
     image_ = Image::named(*name);
   }
@@ -20,6 +20,12 @@ void ImageView::setImage(std::shared_ptr<Image> image) {
   }
   image_ = std::move(image);
   notify(ViewChange::Content);
+}
+
+void ImageView::mouseDown(const Event&) {
+  if (!action().empty()) {
+    sendAction();
+  }
 }
 
 }  // namespace platform::ui

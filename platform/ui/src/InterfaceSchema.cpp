@@ -62,7 +62,7 @@ const KindRule* findKind(const std::string& kind) {
       {"slider",
        true,
        {{"min", ValueForm::Number}, {"max", ValueForm::Number}, {"value", ValueForm::Number}}},
-      {"imageview", false, {{"image", ValueForm::Resource}}},
+      {"imageview", true, {{"image", ValueForm::Resource}}},
   }};
   for (const auto& rule : kinds) {
     if (rule.kind == kind) {

@@ -1,3 +1,4 @@
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/StatusBar.h"
 
@@ -43,6 +44,14 @@ std::optional<std::string> StatusItem::title() const {
 
 void StatusItem::setTitle(std::optional<std::string> title) {
   button_->setTitle(title.value_or(""));
+}
+
+void StatusItem::setMenuEntries(std::vector<StatusMenuEntry> entries) {
+  if (entries == menuEntries_) {
+    return;
+  }
+  menuEntries_ = std::move(entries);
+  NotificationCenter::defaultCenter().post(menuDidChangeNotification, this);
 }
 
 void StatusItem::contentChanged() {

@@ -13,27 +13,33 @@ namespace platform {
 
 // The player vocabulary: every command the bridge sends, as a typed request.
 enum class PlayerCommand {
-  GetPlayerState,  // "get player state"
-  Play,            // "play"
-  Pause,           // "pause"
-  GetTitle,        // "get name of current track"
-  GetArtist,       // "get artist of current track"
-  GetArtworkUrl,   // "get artwork url of current track"
-  GetPosition,     // "get player position"            (seconds, decimal text)
-  GetDuration,     // "get duration of current track"  (milliseconds, decimal text)
-  SetPosition,     // "set player position to X"       (X seconds)
-  NextTrack,       // "play (next track)"
-  PreviousTrack,   // "play (previous track)"
-  GetSoundVolume,  // "get sound volume"               (integer text, 0-100)
-  SetSoundVolume,  // "set sound volume to N"          (N an integer)
-  GetAlbum,        // "get album of current track"
-  GetName,         // "get name"                       (the player application's name)
+  GetPlayerState,     // "get player state"
+  Play,               // "play"
+  Pause,              // "pause"
+  GetTitle,           // "get name of current track"
+  GetArtist,          // "get artist of current track"
+  GetArtworkUrl,      // "get artwork url of current track"
+  GetPosition,        // "get player position"            (seconds, decimal text)
+  GetDuration,        // "get duration of current track"  (milliseconds, decimal text)
+  SetPosition,        // "set player position to X"       (X seconds)
+  NextTrack,          // "play (next track)"
+  PreviousTrack,      // "play (previous track)"
+  GetSoundVolume,     // "get sound volume"               (integer text, 0-100)
+  SetSoundVolume,     // "set sound volume to N"          (N an integer)
+  GetAlbum,           // "get album of current track"
+  GetName,            // "get name"                       (the player's own name, e.g. "mpv")
+  GetRaisable,        // "get raisable"                   ("true" when activate can show it)
+  Activate,           // "activate"                       (brings the player's window forward)
+  GetPlayers,         // "get players"      (one line per player: NAME, a tab, its own name)
+  GetFollowedPlayer,  // "get followed player"  (NAME of the one the others are about)
+  FollowPlayer,       // "follow player NAME"   (that one from now on; answers its NAME)
 };
 
 struct PlayerRequest {
   PlayerCommand command;
   double position = 0.0;  // SetPosition only
   int volume = 0;         // SetSoundVolume only, as written: each backend keeps it to 0-100
+  std::string name{};     // FollowPlayer only
 };
 
 // A player behind the script front end. perform() answers like the real player would: a text

@@ -344,6 +344,17 @@ platform::ui::InstanceClaim QtUiBackend::claimInstance(
 void QtUiBackend::serveCommands(DBusConnectionOnQt& connection) {
   std::vector<platform::bus::Command> served;
   for (const auto& command : instanceCommands_) {
+    if (command.performWithText) {
+      platform::bus::Command served1{command.name, {}};
+      served1.performWithText = [this, perform = command.performWithText](const std::string& text) {
+        runningCommand_ = true;
+        auto refusal = perform(text);
+        runningCommand_ = false;
+        return refusal;
+      };
+      served.push_back(std::move(served1));
+      continue;
+    }
     served.push_back({command.name, [this, perform = command.perform] {
                         runningCommand_ = true;
                         perform();

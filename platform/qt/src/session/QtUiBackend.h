@@ -42,6 +42,7 @@ class QtUiBackend final : public platform::ui::UiBackend {
   ~QtUiBackend() override;
 
   std::string name() const override { return "qt"; }
+  bool statusItemsHaveMenus() const override { return true; }
   platform::ui::Rect screenFrame() const override;
   double statusBarThickness() const override;
   double statusButtonWidth(const std::string& title, const platform::Image* image) const override;

@@ -7,7 +7,6 @@ namespace platform::qt {
 namespace {
 
 constexpr const char* interfaceName = "com.canonical.dbusmenu";
-constexpr uint32_t layoutRevision = 1;  // the menu never changes
 
 }  // namespace
 
@@ -21,7 +20,7 @@ DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
       .withInputParamNames("parentId", "recursionDepth", "propertyNames")
       .withOutputParamNames("revision", "layout")
       .implementedAs([this](int32_t parentId, int32_t depth, const std::vector<std::string>&) {
-        return std::tuple<uint32_t, Layout>(layoutRevision, layoutOf(parentId, depth));
+        return std::tuple<uint32_t, Layout>(revision_, layoutOf(parentId, depth));
       });
   object_->registerMethod("GetGroupProperties")
       .onInterface(interfaceName)
@@ -96,6 +95,14 @@ DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
 
 DBusMenu::~DBusMenu() = default;
 
+void DBusMenu::setEntries(std::vector<Entry> entries) {
+  entries_ = std::move(entries);
+  ++revision_;
+  object_->emitSignal("LayoutUpdated")
+      .onInterface(interfaceName)
+      .withArguments(revision_, int32_t{0});
+}
+
 DBusMenu::Properties DBusMenu::propertiesOf(int32_t id) const {
   Properties properties;
   if (id == 0) {
@@ -110,6 +117,10 @@ DBusMenu::Properties DBusMenu::propertiesOf(int32_t id) const {
       }
     }
     properties["label"] = sdbus::Variant(label);
+    if (const auto checked = entries_[static_cast<std::size_t>(id) - 1].checked) {
+      properties["toggle-type"] = sdbus::Variant(std::string("radio"));
+      properties["toggle-state"] = sdbus::Variant(int32_t{*checked ? 1 : 0});
+    }
     properties["enabled"] = sdbus::Variant(true);
     properties["visible"] = sdbus::Variant(true);
   }

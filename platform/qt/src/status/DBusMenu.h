@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class DBusMenu {
   struct Entry {
     std::string label;
     std::function<void()> onClicked;
+    std::optional<bool> checked{};  // a radio entry, checked or not
   };
 
   // Entries get the ids 1, 2, ... in order; 0 is the root. `opened` runs when the host says
@@ -26,6 +28,9 @@ class DBusMenu {
   DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
            std::function<void()> opened = {});
   ~DBusMenu();
+
+  // Replaces the entries (ids from 1 again) and tells hosts the layout changed.
+  void setEntries(std::vector<Entry> entries);
 
  private:
   using Properties = std::map<std::string, sdbus::Variant>;
@@ -38,6 +43,7 @@ class DBusMenu {
   void runSoon(std::function<void()> action);
 
   std::vector<Entry> entries_;
+  uint32_t revision_ = 1;
   std::function<void()> opened_;
   // The context of clicks waiting to run: they go with the menu.
   QObject pending_;

@@ -8,6 +8,7 @@
 
 #include "shared/ImageConversion.h"
 #include "shared/X11WindowHints.h"
+#include "status/StatusMenu.h"
 #include "status/StatusMetrics.h"
 #include "status/StatusText.h"
 
@@ -163,17 +164,22 @@ void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
 void FallbackStatusWindow::showMenu(QPoint at) {
   if (!menu_) {
     menu_ = new QMenu(this);
-    // Plain texts: no mnemonics.
-    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
-      if (actions_.showPanel) {
-        actions_.showPanel(false);
+  }
+  // Made again each time: the program's entries come and go with the player. Plain texts: no
+  // mnemonics.
+  menu_->clear();
+  for (auto& entry : statusMenu(item_, actions_, false)) {
+    QString label = QString::fromStdString(entry.label);
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = menu_->addAction(label, this, [run = std::move(entry.onClicked)] {
+      if (run) {
+        run();
       }
     });
-    menu_->addAction(QStringLiteral("Quit"), this, [this] {
-      if (actions_.quit) {
-        actions_.quit();
-      }
-    });
+    if (entry.checked) {
+      action->setCheckable(true);
+      action->setChecked(*entry.checked);
+    }
   }
   menu_->popup(at);
 }

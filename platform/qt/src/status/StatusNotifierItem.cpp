@@ -9,8 +9,10 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/NotificationCenter.h"
 #include "shared/ImageConversion.h"
 #include "status/StatusIcon.h"
+#include "status/StatusMenu.h"
 #include "status/StatusText.h"
 #include "status/WatcherProcess.h"
 
@@ -99,15 +101,18 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   // GNOME Shell's AppIndicator extension opens the menu on a single click and calls Activate
   // only on a double click: there the menu opening is the click that opens the panel. Hosts
   // that only ever show the menu (Ayatana's) open the panel from "Now Playing".
-  menu_ = std::make_unique<DBusMenu>(
-      connection,
-      std::vector<DBusMenu::Entry>{{"Now Playing", [this] { actions_.showPanel(true); }},
-                                   {"Quit", [this] { actions_.quit(); }}},
-      [this] {
-        if (menuOpeningIsAClick_ && actions_.menuOpenedByClick) {
-          actions_.menuOpenedByClick();
-        }
-      });
+  menu_ = std::make_unique<DBusMenu>(connection, statusMenu(item_, actions_, true), [this] {
+    if (menuOpeningIsAClick_ && actions_.menuOpenedByClick) {
+      actions_.menuOpenedByClick();
+    }
+  });
+  // The program's entries ("Show mpv") come and go with the player.
+  platform::NotificationCenter::defaultCenter().addObserver(
+      this, platform::ui::StatusItem::menuDidChangeNotification,
+      [this](const platform::Notification&) {
+        menu_->setEntries(statusMenu(item_, actions_, true));
+      },
+      &item_);
 
   contentChanged();
   // The name asked for, not awaited; the item goes to the watcher once the bus has answered.
@@ -128,6 +133,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
+  platform::NotificationCenter::defaultCenter().removeObserver(this);
   // The item goes before its name: a host that still looks finds nothing half there.
   menu_.reset();
   object_.reset();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ PLATFORM_API BusGreeting greetSessionBus(std::chrono::milliseconds within,
 
 enum class Delivery {
   Delivered,   // the instance ran the command
+  Refused,     // the instance refused it (detail: why)
   NoInstance,  // nobody owns the name
   NoBus,       // no session bus to send it on
   Failed,      // the instance did not answer, or the bus refused
@@ -54,11 +56,16 @@ struct SendResult {
 
 // Sends one command on a connection of its own and waits for its reply, which the instance
 // sends once the command has run: 3 s at most for all of it, a bus that never answers too.
-PLATFORM_API SendResult sendCommand(const std::string& busName, const std::string& method);
+// With `argument`, the method takes that one text.
+PLATFORM_API SendResult sendCommand(const std::string& busName, const std::string& method,
+                                    const std::optional<std::string>& argument = std::nullopt);
 
 struct Command {
   std::string method;
   std::function<void()> perform;
+  // Instead of perform: a method that takes one text; a reason it gives is sent back as the
+  // error BUSNAME.Error.Refused with that message.
+  std::function<std::optional<std::string>(const std::string&)> performWithText{};
 };
 
 // Serves the commands on a connection that someone else's loop processes (the handlers run

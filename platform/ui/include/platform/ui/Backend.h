@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class Window;
 struct InstanceCommand {
   std::string name;
   std::function<void()> perform;  // on the main thread
+  // Instead of perform, for a command that takes one text: none when done, else the reason
+  // it is refused, which the sender is told.
+  std::function<std::optional<std::string>(const std::string&)> performWithText{};
 };
 
 enum class InstanceClaim {
@@ -54,6 +58,9 @@ class PLATFORM_API UiBackend {
   virtual InstanceClaim claimInstance(const std::string& name,
                                       std::vector<InstanceCommand> commands,
                                       std::function<void(InstanceClaim)> later);
+  // Whether status items have a menu the user opens (StatusItem::menuEntries shows there). By
+  // default (headless) none: what only a menu would show need not be asked for.
+  virtual bool statusItemsHaveMenus() const;
 };
 
 PLATFORM_API void installUiBackend(std::unique_ptr<UiBackend> backend);

@@ -4,12 +4,13 @@
 
 #include "platform/Export.h"
 #include "platform/Image.h"
-#include "platform/ui/View.h"
+#include "platform/ui/Control.h"
 
 namespace platform::ui {
 
-// Shows a picture scaled to fit, keeping its proportions; empty when it has none.
-class PLATFORM_API ImageView : public View {
+// Shows a picture scaled to fit, keeping its proportions; empty when it has none. A press on
+// it sends its action, when it has one.
+class PLATFORM_API ImageView : public Control {
  public:
   explicit ImageView(Rect frame = {});
   // Attributes: image (a resource name).
@@ -18,6 +19,8 @@ class PLATFORM_API ImageView : public View {
 
   const std::shared_ptr<Image>& image() const { return image_; }
   void setImage(std::shared_ptr<Image> image);
+
+  void mouseDown(const Event& event) override;
 
  private:
   std::shared_ptr<Image> image_;

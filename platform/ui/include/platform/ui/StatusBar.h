@@ -15,6 +15,27 @@ constexpr double VariableStatusItemLength = -1.0;
 
 class StatusItem;
 
+// An entry the program adds to the status item's menu: its text, and the action it sends
+// along the responder chain when chosen, with a StatusMenuChoice holding `argument` as sender.
+// A checkable entry shows whether it is checked.
+struct StatusMenuEntry {
+  std::string title;
+  std::string action;
+  std::string argument{};
+  std::optional<bool> checked{};
+  bool operator==(const StatusMenuEntry&) const = default;
+};
+
+// The sender of a menu entry's action: which entry it was.
+class PLATFORM_API StatusMenuChoice : public Object {
+ public:
+  explicit StatusMenuChoice(std::string argument) : argument_(std::move(argument)) {}
+  const std::string& argument() const { return argument_; }
+
+ private:
+  std::string argument_;
+};
+
 // The button of a status item. With a variable length its width follows its content (title and
 // image, measured by the backend's text metric); its height is the bar's thickness.
 class PLATFORM_API StatusBarButton : public Button {
@@ -43,6 +64,12 @@ class PLATFORM_API StatusItem : public Object {
   void setTitle(std::optional<std::string> title);
   double length() const { return length_; }
 
+  // The program's entries of the item's menu, shown between the backend's own ("Now Playing"
+  // and "Quit"). A change posts menuDidChangeNotification with the item as sender.
+  const std::vector<StatusMenuEntry>& menuEntries() const { return menuEntries_; }
+  void setMenuEntries(std::vector<StatusMenuEntry> entries);
+  static constexpr const char* menuDidChangeNotification = "StatusItemMenuDidChange";
+
   // The window (strip of the bar) that holds the button; placed by the status bar.
   Window& window() { return window_; }
   // Recomputes the button's size from its content (called by the button): a variable length
@@ -54,6 +81,7 @@ class PLATFORM_API StatusItem : public Object {
   double thickness_;
   Window window_;
   std::shared_ptr<StatusBarButton> button_;
+  std::vector<StatusMenuEntry> menuEntries_;
 };
 
 // The desktop's status bar. Items are laid out from the right edge of the screen leftwards, in

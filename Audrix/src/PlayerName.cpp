@@ -1,5 +1,0 @@
-#include "Audrix/Audrix.h"
-
-std::optional<std::string> Audrix::playerName() {
-  return executeAppleScriptWithString("get name");
-}

@@ -1,0 +1,7 @@
+#include "platform/DesktopNotifier.h"
+
+namespace platform {
+
+DesktopNotifier::~DesktopNotifier() = default;
+
+}  // namespace platform
