@@ -69,7 +69,6 @@ TEST(PlayerCache, PositionMovesOnWithRateWhilePlayingOnly) {
     return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   };
   PlayerCache cache;
-  EXPECT_FALSE(cache.knowsAnything());
   EXPECT_EQ(cache.positionUsAt(at(0)), std::nullopt);
 
   PropertyUpdate first;

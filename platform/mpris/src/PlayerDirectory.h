@@ -51,7 +51,6 @@ class PlayerDirectory {
   // which is when the bar may have to follow it.
   bool ownerChanged(const std::string& busName, const std::string& newOwner);
   bool playbackChanged(const std::string& owner, Playback playback);
-  bool metadataChanged(const std::string& owner) const;
   // A call or probe got no answer: the player counts as not running until it answers.
   bool markNotAnswering(const std::string& busName);
   // A probe answered; the playback it reported comes along.
