@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnouncementTrust.h"
 #include "PlayerCache.h"
 
 // The players on the bus as the main thread knows them, and which one the bridge talks to.
@@ -41,6 +42,7 @@ struct PlayerEntry {
   std::uint64_t playingSince = 0;  // when it last started playing (0: not playing)
   std::uint64_t lastPlayed = 0;    // last moment it was known to play (0: never)
   PlayerCache cache;
+  AnnouncementTrust trust;
 };
 
 class PlayerDirectory {
