@@ -30,6 +30,8 @@ constexpr milliseconds kSilence(3000);
 constexpr milliseconds kPostPeriod(200);
 // How often a player trusted to announce its changes is read all the same.
 constexpr milliseconds kResync(30000);
+// A player just found is read again after this, before it is trusted for a whole re-sync.
+constexpr milliseconds kSettling(5000);
 
 std::string trackLine(const std::string& artist, const std::string& title) {
   return R"({"title":")" + artist + " - " + title + R"( ","image":null})";
@@ -110,6 +112,8 @@ TEST_F(HeadlessProgramTest, APlayerThatNeverAnnouncesIsReadEveryTickAndAHungOneC
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
   startProgram(ChildProcess::Output::CaptureBoth);
   ASSERT_TRUE(lineWithin(trackLine("Ann", "Before"), kTick));
+  // Past the read that follows a player just found, which only brings what is known up to date.
+  std::this_thread::sleep_for(kSettling + kTick);
   player.setMetadata(track("Found out"));
   ASSERT_TRUE(lineWithin(trackLine("Ann", "Found out"), kResync + kTick + milliseconds(1000)))
       << "a re-sync did not find the change the player never announced";
@@ -186,7 +190,8 @@ TEST_F(HeadlessProgramTest, MpvStoppedShowsTheIconAndContinuedItsTrackAgain) {
   EXPECT_TRUE(lineWithin(kIconLine, kResync + kSilence + kTick, &skipped))
       << "no icon while mpv is stopped";
   mpv.process().sendSignal(SIGCONT);
-  EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)))
+  // Back, it is read as a player just found: at the latest by the read after its settling.
+  EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), kSettling + kSilence + kTick))
       << "the track did not come back after SIGCONT";
   program->sendSignal(SIGTERM);
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);

@@ -211,10 +211,13 @@ TEST(AnnouncementTrust, AReSyncCountsStateTrackAndALargeJumpButNotVolumeOrDrift)
   };
   for (const Row& row : rows) {
     EXPECT_EQ(showsUnannouncedChange(cache, row.answer, now), row.unannounced) << row.name;
-    // Trusted after its first answer, marked by the re-sync that shows such a change.
+    // Trusted after its first answer and the read soon after it, marked by the re-sync that
+    // shows such a change.
     AnnouncementTrust trust;
     EXPECT_TRUE(trust.mustAsk(now, seconds(30)));
-    trust.answered(PlayerCache(), known, t0);
+    trust.answered(PlayerCache(), known, t0 - seconds(10));
+    EXPECT_TRUE(trust.mustAsk(t0, seconds(30))) << "a player just found is read again soon";
+    trust.answered(cache, known, t0);
     EXPECT_FALSE(trust.mustAsk(now, seconds(30))) << row.name;
     trust.answered(cache, row.answer, now);
     EXPECT_EQ(trust.mustAsk(now + milliseconds(100), seconds(30)), row.unannounced) << row.name;
@@ -222,6 +225,7 @@ TEST(AnnouncementTrust, AReSyncCountsStateTrackAndALargeJumpButNotVolumeOrDrift)
   // After a command the next refresh asks, and its answer is not judged.
   AnnouncementTrust trust;
   trust.answered(PlayerCache(), known, t0);
+  trust.answered(cache, known, t0);
   trust.commanded();
   EXPECT_TRUE(trust.mustAsk(t0 + seconds(1), seconds(30)));
   trust.answered(cache, with([](PropertyUpdate& a) { a.playbackStatus = "Paused"; }), now);

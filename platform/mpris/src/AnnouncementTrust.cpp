@@ -1,5 +1,6 @@
 #include "AnnouncementTrust.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -30,7 +31,17 @@ bool showsUnannouncedChange(const PlayerCache& before, const PropertyUpdate& ans
 
 bool AnnouncementTrust::mustAsk(Clock::time_point now,
                                 std::chrono::milliseconds resyncEvery) const {
-  return state_ != State::Announcing || commanded_ || now - syncedAt_ >= resyncEvery;
+  switch (state_) {
+    case State::Unknown:
+    case State::NotAnnouncing:
+      return true;
+    case State::Settling:
+      return commanded_ ||
+             now - syncedAt_ >= std::min<std::chrono::milliseconds>(resyncEvery, kSettling);
+    case State::Announcing:
+      return commanded_ || now - syncedAt_ >= resyncEvery;
+  }
+  return true;
 }
 
 void AnnouncementTrust::answered(const PlayerCache& before, const PropertyUpdate& answer,
@@ -40,6 +51,8 @@ void AnnouncementTrust::answered(const PlayerCache& before, const PropertyUpdate
   if (judged && showsUnannouncedChange(before, answer, at)) {
     state_ = State::NotAnnouncing;
   } else if (state_ == State::Unknown) {
+    state_ = State::Settling;
+  } else if (state_ == State::Settling) {
     state_ = State::Announcing;
   }
   commanded_ = false;
