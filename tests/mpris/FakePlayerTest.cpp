@@ -21,7 +21,7 @@ class FakePlayerTest : public MprisBusTest {
   void start(std::optional<std::string> playerName = std::nullopt) {
     MprisOptions options;
     options.playerName = std::move(playerName);
-    backend = std::make_shared<MprisBackend>(options, BackendSettings::standard());
+    backend = std::make_shared<MprisBackend>(options, settings);
     service = std::make_shared<PlayerScriptFrontEnd>("Audrix", backend);
     service->setChangeHandler([this] {
       ++changes;
@@ -59,6 +59,15 @@ class FakePlayerTest : public MprisBusTest {
     return std::chrono::duration_cast<milliseconds>(BackendSettings::standard().limits.bound);
   }
 
+  // Most cases here are about what reading the player gives: every refresh reads it, as it
+  // does for a player found not to announce its changes. The cases of trust set their own.
+  static BackendSettings everyRefreshReads() {
+    BackendSettings settings = BackendSettings::standard();
+    settings.resyncEvery = milliseconds(0);
+    return settings;
+  }
+
+  BackendSettings settings = everyRefreshReads();
   std::shared_ptr<MprisBackend> backend;
   std::shared_ptr<ScriptService> service;
   int changes = 0;
@@ -488,6 +497,80 @@ TEST_F(FakePlayerTest, AnnouncesStateAndTrackChangesButNotOtherProperties) {
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")), true);
   ASSERT_TRUE(pumpUntil([&] { return changes > 0; }));
   EXPECT_TRUE(changedOnMainThread);
+}
+
+// A player that answered once is answered from what it announces: no call between its
+// announcements, Position moved on by Rate while it plays, and read again after a command.
+TEST_F(FakePlayerTest, AnAnnouncingPlayerIsAnsweredFromItsAnnouncementsWithoutACall) {
+  settings = BackendSettings::standard();
+  FakeMprisPlayer player("fake");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  player.setProperty("Position", sdbus::Variant(std::int64_t{10'000'000}));
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Song"))},
+                      {"mpris:length", sdbus::Variant(std::int64_t{11'000'000})}});
+  startWith(player.busName());
+  player.clearLog();
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    nextRefresh();
+    EXPECT_EQ(text("get name of current track"), "Song");
+    EXPECT_EQ(text("get player state"), "kPSP");
+  }
+  const auto position = [&] { return std::stod(text("get player position").value_or("-1")); };
+  const double first = position();
+  pumpFor(milliseconds(300));
+  EXPECT_GT(position(), first + 0.2) << "Position did not move on while playing";
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Next"))},
+                      {"mpris:length", sdbus::Variant(std::int64_t{11'000'000})}},
+                     true);
+  EXPECT_TRUE(pumpUntil([&] {
+    nextRefresh();
+    return text("get name of current track") == "Next";
+  }));
+  // Moved on, but never past the track's end.
+  pumpFor(milliseconds(1200));
+  EXPECT_EQ(text("get player position"), "11");
+  EXPECT_EQ(player.callLog(), Strings{});
+
+  EXPECT_TRUE(isSilent(ask("pause")));
+  EXPECT_EQ(text("get player state"), "kPSP");  // the player did not pause: the fake obeys none
+  EXPECT_EQ(player.callLog(), (Strings{"Pause", "GetAll org.mpris.MediaPlayer2.Player"}));
+}
+
+// A re-sync that finds a change never announced marks the player: from then on every refresh
+// reads it, and each silent change shows at the next refresh.
+TEST_F(FakePlayerTest, APlayerFoundChangingWithoutAWordIsReadEveryRefresh) {
+  settings = BackendSettings::standard();
+  settings.resyncEvery = milliseconds(500);
+  FakeMprisPlayer player("quiet");
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("One"))}});
+  startWith(player.busName());
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "One");
+  player.clearLog();
+  // A Position that moves on like the cache's is no change: still trusted at the re-sync.
+  pumpFor(milliseconds(600));
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "One");
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "One");
+  EXPECT_EQ(player.callLog(), Strings{"GetAll org.mpris.MediaPlayer2.Player"});
+
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Two"))}});
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "One");  // trusted until the re-sync
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        nextRefresh();
+        return text("get name of current track") == "Two";
+      },
+      milliseconds(2000)));
+  player.clearLog();
+  player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Three"))}});
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "Three");
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "Three");
+  EXPECT_EQ(readsIn(player.callLog()), 2u);
 }
 
 TEST_F(FakePlayerTest, NoPlayerMeansNotRunningAndEveryAnswerAbsent) {

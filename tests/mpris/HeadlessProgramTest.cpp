@@ -28,6 +28,10 @@ constexpr milliseconds kBound(100);
 constexpr milliseconds kSilence(3000);
 // At most one update post in this period.
 constexpr milliseconds kPostPeriod(200);
+// How often a player trusted to announce its changes is read all the same.
+constexpr milliseconds kResync(30000);
+// A player just found is read again after this, before it is trusted for a whole re-sync.
+constexpr milliseconds kSettling(5000);
 
 std::string trackLine(const std::string& artist, const std::string& title) {
   return R"({"title":")" + artist + " - " + title + R"( ","image":null})";
@@ -95,25 +99,40 @@ TEST_F(HeadlessProgramTest, FollowsMpvThroughNextAndItsEnd) {
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
 }
 
-TEST_F(HeadlessProgramTest, AHungPlayerCostsARefreshOneBoundAndTheBarRecoversWhenItAnswers) {
+// A player that never sends PropertiesChanged: its first silent change is found at a re-sync,
+// and from then on each new track shows within a tick, and a hang costs a tick one bound.
+TEST_F(HeadlessProgramTest, APlayerThatNeverAnnouncesIsReadEveryTickAndAHungOneCostsOneBound) {
   FakeMprisPlayer player("slow");
-  const FakeMprisPlayer::Metadata metadata = {
-      {"xesam:title", sdbus::Variant(std::string("Song"))},
-      {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}};
-  player.setMetadata(metadata);
+  const auto track = [](const std::string& title) {
+    return FakeMprisPlayer::Metadata{
+        {"xesam:title", sdbus::Variant(title)},
+        {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}};
+  };
+  player.setMetadata(track("Before"));
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
   startProgram(ChildProcess::Output::CaptureBoth);
-  ASSERT_TRUE(lineWithin(trackLine("Ann", "Song"), kTick));
+  ASSERT_TRUE(lineWithin(trackLine("Ann", "Before"), kTick));
+  // Past the read that follows a player just found, which only brings what is known up to date.
+  std::this_thread::sleep_for(kSettling + kTick);
+  player.setMetadata(track("Found out"));
+  ASSERT_TRUE(lineWithin(trackLine("Ann", "Found out"), kResync + kTick + milliseconds(1000)))
+      << "a re-sync did not find the change the player never announced";
+  for (const char* title : {"Second", "Third"}) {
+    player.setMetadata(track(title));
+    EXPECT_TRUE(lineWithin(trackLine("Ann", title), kTick + milliseconds(500))) << title;
+  }
+  const FakeMprisPlayer::Metadata metadata = track("Song");
+  player.setMetadata(metadata);
+  ASSERT_TRUE(lineWithin(trackLine("Ann", "Song"), kTick + milliseconds(500)));
 
   player.hang(true);
-  // Its own announcement makes the bar refresh at once, into the hang.
+  // The next tick asks, into the hang.
   const auto hungAt = Clock::now();
-  player.setMetadata(metadata, true);
   std::vector<std::string> printed;
-  ASSERT_TRUE(lineWithin(kIconLine, kSilence + milliseconds(2000), &printed));
+  ASSERT_TRUE(lineWithin(kIconLine, kTick + kSilence + milliseconds(2000), &printed));
   // Silent for a few seconds, and reported once, on standard error: standard output carries
   // status lines only.
-  EXPECT_LT(Clock::now() - hungAt, kSilence + milliseconds(1500));
+  EXPECT_LT(Clock::now() - hungAt, kTick + kSilence + milliseconds(1500));
   EXPECT_TRUE(printed.empty()) << printed.front();
   const auto report = errorLineWithin(milliseconds(1000));
   ASSERT_TRUE(report) << "no error line on standard error";
@@ -166,9 +185,13 @@ TEST_F(HeadlessProgramTest, MpvStoppedShowsTheIconAndContinuedItsTrackAgain) {
   ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
   mpv.process().sendSignal(SIGSTOP);
   std::vector<std::string> skipped;
-  EXPECT_TRUE(lineWithin(kIconLine, seconds(20), &skipped)) << "no icon while mpv is stopped";
+  // mpv announces its changes, so it is asked only at its re-syncs: the first one after the
+  // stop finds it silent.
+  EXPECT_TRUE(lineWithin(kIconLine, kResync + kSilence + kTick, &skipped))
+      << "no icon while mpv is stopped";
   mpv.process().sendSignal(SIGCONT);
-  EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)))
+  // Back, it is read as a player just found: at the latest by the read after its settling.
+  EXPECT_TRUE(lineWithin(trackLine("The Band", "First Song"), kSettling + kSilence + kTick))
       << "the track did not come back after SIGCONT";
   program->sendSignal(SIGTERM);
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
@@ -192,7 +215,7 @@ TEST_F(HeadlessProgramTest, ARestartedSessionBusIsReconnectedAndMpvFoundAgain) {
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
 }
 
-TEST_F(HeadlessProgramTest, ThirtySecondsWithMpvCostAtMostEightCalls) {
+TEST_F(HeadlessProgramTest, ThirtySecondsWithMpvCostAtMostTwoCalls) {
   MpvPlayer mpv({{"First Song", "The Band", 120}}, bus.folder());
   startProgram();
   ASSERT_TRUE(lineWithin(trackLine("The Band", "First Song"), seconds(10)));
@@ -204,9 +227,8 @@ TEST_F(HeadlessProgramTest, ThirtySecondsWithMpvCostAtMostEightCalls) {
   std::this_thread::sleep_for(seconds(30));
   const int calls = counter.settledCount() - before;
   std::printf("calls to mpv in 30 s, panel closed: %d\n", calls);
-  // Six 5 s ticks: one GetAll each.
-  EXPECT_LE(calls, 8);
-  EXPECT_GE(calls, 5);
+  // mpv announces its changes: its ticks are answered from them, with one re-sync in 30 s.
+  EXPECT_LE(calls, 2);
   program->sendSignal(SIGTERM);
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
 }

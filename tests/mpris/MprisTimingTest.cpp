@@ -2,6 +2,7 @@
 // the position that moves on while a player plays.
 #include <gtest/gtest.h>
 
+#include "AnnouncementTrust.h"
 #include "PlayerCache.h"
 #include "PostThrottle.h"
 #include "RelapseBackoff.h"
@@ -69,7 +70,6 @@ TEST(PlayerCache, PositionMovesOnWithRateWhilePlayingOnly) {
     return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   };
   PlayerCache cache;
-  EXPECT_FALSE(cache.knowsAnything());
   EXPECT_EQ(cache.positionUsAt(at(0)), std::nullopt);
 
   PropertyUpdate first;
@@ -170,6 +170,67 @@ TEST(PlayerCache, AGapAfterATrackIsHeldBackForAMoment) {
   cache.apply(report("Playing", std::nullopt), at(8));
   EXPECT_FALSE(cache.gapHeldUntil());
   EXPECT_EQ(cache.shownAt(at(8)).track().title, std::nullopt);
+}
+
+// What a re-sync counts as a change the player never announced, against a cache that has
+// played from 10 s for 20 s (so at 30 s now).
+TEST(AnnouncementTrust, AReSyncCountsStateTrackAndALargeJumpButNotVolumeOrDrift) {
+  const Clock::time_point t0{};
+  PlayerCache cache;
+  PropertyUpdate known;
+  known.playbackStatus = "Playing";
+  known.positionUs = std::optional<double>(10e6);
+  known.metadata = TrackInfo{};
+  known.metadata->title = "Song";
+  known.volume = std::optional<double>(1.0);
+  cache.apply(known, t0);
+  const auto now = t0 + seconds(20);
+  struct Row {
+    const char* name;
+    PropertyUpdate answer;
+    bool unannounced;
+  };
+  auto with = [&](auto change) {
+    PropertyUpdate answer = known;
+    answer.positionUs = std::optional<double>(30e6);
+    change(answer);
+    return answer;
+  };
+  const Row rows[] = {
+      {"nothing changed", with([](PropertyUpdate&) {}), false},
+      {"drift within 2 s", with([](PropertyUpdate& a) { a.positionUs = std::optional(31.5e6); }),
+       false},
+      {"a jump without Seeked", with([](PropertyUpdate& a) { a.positionUs = std::optional(5e6); }),
+       true},
+      {"Volume, never announced by mpv",
+       with([](PropertyUpdate& a) { a.volume = std::optional<double>(0.3); }), false},
+      {"paused", with([](PropertyUpdate& a) { a.playbackStatus = "Paused"; }), true},
+      {"another track", with([](PropertyUpdate& a) { a.metadata->title = "Next"; }), true},
+      {"the same track with an album",
+       with([](PropertyUpdate& a) { a.metadata->album = "Low Tide"; }), true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(showsUnannouncedChange(cache, row.answer, now), row.unannounced) << row.name;
+    // Trusted after its first answer and the read soon after it, marked by the re-sync that
+    // shows such a change.
+    AnnouncementTrust trust;
+    EXPECT_TRUE(trust.mustAsk(now, seconds(30)));
+    trust.answered(PlayerCache(), known, t0 - seconds(10));
+    EXPECT_TRUE(trust.mustAsk(t0, seconds(30))) << "a player just found is read again soon";
+    trust.answered(cache, known, t0);
+    EXPECT_FALSE(trust.mustAsk(now, seconds(30))) << row.name;
+    trust.answered(cache, row.answer, now);
+    EXPECT_EQ(trust.mustAsk(now + milliseconds(100), seconds(30)), row.unannounced) << row.name;
+  }
+  // After a command the next refresh asks, and its answer is not judged.
+  AnnouncementTrust trust;
+  trust.answered(PlayerCache(), known, t0);
+  trust.answered(cache, known, t0);
+  trust.commanded();
+  EXPECT_TRUE(trust.mustAsk(t0 + seconds(1), seconds(30)));
+  trust.answered(cache, with([](PropertyUpdate& a) { a.playbackStatus = "Paused"; }), now);
+  EXPECT_FALSE(trust.mustAsk(now + seconds(1), seconds(30)));
+  EXPECT_TRUE(trust.mustAsk(now + seconds(30), seconds(30)));
 }
 
 }  // namespace

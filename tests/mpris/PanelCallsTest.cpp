@@ -63,7 +63,7 @@ class PanelCallsTest : public MprisBusTest {
   std::unique_ptr<AppDelegate> delegate;
 };
 
-TEST_F(PanelCallsTest, ThirtySecondsWithThePanelOpenCostMpvAtMostSixtyCalls) {
+TEST_F(PanelCallsTest, ThirtySecondsWithThePanelOpenCostMpvAtMostTwoCalls) {
   const std::string owner = ownerOf(MpvPlayer::kBusName);
   ASSERT_FALSE(owner.empty());
   BusCallCounter counter(bus.address(), owner);
@@ -72,15 +72,18 @@ TEST_F(PanelCallsTest, ThirtySecondsWithThePanelOpenCostMpvAtMostSixtyCalls) {
 
   delegate->showPopover(nullptr);
   ASSERT_TRUE(delegate->popoverForTesting()->isShown());
-  pumpFor(std::chrono::milliseconds(30'000));
+  pumpFor(std::chrono::milliseconds(2'000));
+  const std::string elapsedBefore = panelText("leftTime");
+  pumpFor(std::chrono::milliseconds(28'000));
   const int calls = counter.settledCount() - before;
   std::printf("calls to mpv in 30 s, panel open: %d\n", calls);
   EXPECT_EQ(panelText("artist"), "The Band");
   EXPECT_EQ(panelText("title"), "First Song");
-  // 37 panel ticks and six of the status item's, one GetAll each at the most; fewer when a
-  // tick and the status item's refresh fall together.
-  EXPECT_LE(calls, 60);
-  EXPECT_GE(calls, 30) << "the open panel did not refresh from the player";
+  // mpv announces its changes: 37 panel ticks and six of the status item's are answered from
+  // them, with Position moved on by Rate; one re-sync in 30 s.
+  EXPECT_LE(calls, 2);
+  // The elapsed time went on without asking: 28 s later, "m:ss" text of its own.
+  EXPECT_NE(panelText("leftTime"), elapsedBefore) << "the elapsed time stood still";
 }
 
 }  // namespace

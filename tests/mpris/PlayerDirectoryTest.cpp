@@ -177,8 +177,9 @@ TEST(PlayerDirectory, ANamedPlayerIgnoresTheOthers) {
   directory.markAnswering("org.mpris.MediaPlayer2.vlc.instance3", Playback::Paused);
   ASSERT_NE(directory.chosen(), nullptr);
   EXPECT_EQ(directory.chosen()->busName, "org.mpris.MediaPlayer2.vlc.instance3");
-  EXPECT_TRUE(directory.metadataChanged(":1.2"));
-  EXPECT_FALSE(directory.metadataChanged(":1.1"));
+  // What a player announces reaches the entries of its own connection only.
+  EXPECT_EQ(directory.byOwner(":1.2").size(), 1u);
+  EXPECT_TRUE(directory.byOwner(":1.1").empty());
 }
 
 }  // namespace

@@ -106,9 +106,10 @@ TEST_P(ShowPlayerTest, AClickOnTheArtworkRaisesAPlayerThatCanBeRaisedAndNoOther)
     EXPECT_TRUE(pumpUntil([&] { return logged(player->callLog(), "Raise"); }, seconds(5)))
         << "the click did not raise the player";
   } else {
-    // Whatever the click did has reached the player once a later call has.
-    Audrix::playerState();
-    ASSERT_TRUE(pumpUntil([&] { return !player->callLog().empty(); }, seconds(5)));
+    // Whatever the click did has reached the player once a later command has (a query may be
+    // answered from what the player announced, with no call at all).
+    Audrix::setPlayerState(PlayerState::paused);
+    ASSERT_TRUE(pumpUntil([&] { return logged(player->callLog(), "Pause"); }, seconds(5)));
     EXPECT_FALSE(logged(player->callLog(), "Raise"));
   }
 }

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <sdbus-c++/IConnection.h>
-#include <sdbus-c++/IProxy.h>
-#include <sdbus-c++/Message.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,26 +12,22 @@
 #include <thread>
 #include <vector>
 
+#include "BusConnection.h"
 #include "BusNews.h"
+#include "BusParts.h"
+#include "NameDiscovery.h"
+#include "PlayerCalls.h"
+#include "ProbeSchedule.h"
+#include "SignalSubscriptions.h"
 
 namespace platform::mpris {
 
-// A player method and its arguments: Play, Pause, Next, Previous, SetPosition (track id and
-// microseconds) or Seek (microseconds); or SetVolume, which writes the Volume property; or, on
-// the root interface, Raise, and ReadIdentity, which reads its properties (CommandNews.identity).
-struct PlayerCall {
-  std::string method;
-  std::optional<std::string> trackId;
-  std::int64_t microseconds = 0;
-  double volume = 0.0;  // SetVolume only: 1.0 is full
-};
-
-// The D-Bus thread. It owns the session bus connection (made, and remade after a loss, on this
-// thread, so that no other thread ever waits for the bus), follows players appearing and
-// vanishing (NameOwnerChanged), their PropertiesChanged and Seeked, and makes every call to a
-// player asynchronously, so that a silent player delays nobody else. What it learns goes, as
-// plain values, into news(); `newsArrived` is called (on this thread) when the queue had been
-// empty. Players are addressed by their unique connection name.
+// The D-Bus thread. Its loop ties the parts: the session bus connection (BusConnection), the
+// players appearing and vanishing (NameDiscovery), what they announce (SignalSubscriptions),
+// every call to a player, made asynchronously so that a silent player delays nobody else
+// (PlayerCalls), and the probes of players that have not answered (ProbeSchedule). What it learns
+// goes, as plain values, into news(); `newsArrived` is called (on this thread) when the queue had
+// been empty. Players are addressed by their unique connection name.
 class BusThread {
  public:
   struct Settings {
@@ -69,29 +62,13 @@ class BusThread {
 
  private:
   struct Request;
-  struct Outstanding {
-    std::vector<std::uint64_t> tokens;
-    Clock::time_point sentAt;
-  };
-  struct Probe {
-    Clock::time_point due;
-    std::chrono::milliseconds every;
-  };
 
   void run();
-  bool connect();
-  void disconnect(const std::string& reason);
-  void scan();
-  void startupScanEnded();
+  void setUp(sdbus::IConnection& connection);
+  void tearDown();
+  void lost();
   void serveRequests();
   void sendDueProbes();
-  void sendGetAll(const std::string& owner, std::vector<std::uint64_t> tokens);
-  void answered(const std::string& owner, Clock::time_point sentAt, sdbus::MethodReply& reply,
-                const sdbus::Error* error);
-  void sendCall(const std::string& owner, std::uint64_t token, const PlayerCall& call);
-  void sweepProxies();
-  sdbus::IProxy& proxyFor(const std::string& owner);
-  std::optional<Failure> failureOf(const sdbus::Error* error, Clock::time_point sentAt) const;
   int pollTimeoutMs(int busTimeoutMs);
   void publish(News news);
   void wake();
@@ -109,17 +86,12 @@ class BusThread {
   std::uint64_t nextToken_ = 1;
 
   // This thread's own.
-  std::unique_ptr<sdbus::IConnection> connection_;
-  std::vector<sdbus::Slot> matches_;
-  std::unique_ptr<sdbus::IProxy> busProxy_;
-  std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
-  std::map<std::string, Outstanding> outstanding_;  // owner -> the GetAll on its way
-  std::map<std::string, Probe> probes_;
-  std::map<std::string, int> callsOut_;   // owner -> calls on their way, GetAll included
-  std::map<std::string, bool> reported_;  // kinds of unreadable message already reported
-  bool everConnected_ = false;
-  bool lossReported_ = false;
-  bool startupTold_ = false;
+  MessageGuard guard_;
+  ProbeSchedule probes_;
+  PlayerCalls calls_;
+  SignalSubscriptions subscriptions_;
+  NameDiscovery discovery_;
+  BusConnection connection_;
 
   std::thread thread_;
 };

@@ -22,6 +22,9 @@ BackendSettings BackendSettings::standard() {
   settings.postPeriod = 0.2;
   // A healthy player answers in a millisecond; one still starting up gets a second.
   settings.startupBound = milliseconds(1000);
+  // A player that announces its changes is read again twice a minute: what it never announces
+  // (Volume, for mpv) is at most that old, and one that stopped announcing is found out.
+  settings.resyncEvery = milliseconds(30000);
   settings.bus = {settings.silence, milliseconds(1000), milliseconds(250), milliseconds(4000)};
   return settings;
 }
@@ -229,6 +232,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
     for (PlayerEntry* entry : directory.byOwner(news.owner)) {
       const std::string busName = entry->busName;
       if (news.properties) {
+        entry->trust.answered(entry->cache, *news.properties, news.at);
         entry->cache.apply(*news.properties, news.at);
         answered(busName, entry->cache.playbackStatus().value_or(""));
       } else if (news.failure) {
@@ -296,6 +300,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   void fellSilent(const std::string& busName, const std::string& owner, const Failure& failure) {
     const PlayerEntry* chosen = directory.chosen();
     const bool wasChosen = chosen && chosen->busName == busName;
+    // Once it answers again, it is read afresh before its announcements are trusted.
+    for (PlayerEntry* entry : directory.byOwner(owner)) entry->trust.forget();
     if (!directory.markNotAnswering(busName))
       return;  // silent already, and probed
     if (wasChosen && failures.firstOf(busName, CallFailure::TimedOut))
@@ -362,8 +368,10 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
   bool startsRefresh = false;
   const auto timeout = budget_.nextTimeout(&startsRefresh);
   std::optional<Failure> failure;
-  std::string busName = chosen.busName;
-  if (startsRefresh) {
+  const std::string busName = chosen.busName;
+  // A player that announces its changes is answered from them, and read again only now and
+  // then; one that does not is asked once a refresh.
+  if (startsRefresh && chosen.trust.mustAsk(settings_.now(), settings_.resyncEvery)) {
     // The one call of this refresh; the rest of it is answered from what is known.
     main_->await(bus_->getAll(chosen.owner), settings_.now() + timeout);
     failure = main_->awaitedFailure;
@@ -406,10 +414,12 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
 
 ScriptOutcome MprisBackend::command(const PlayerEntry& player, PlayerCall call) {
   const std::string busName = player.busName;
-  main_->await(bus_->call(player.owner, std::move(call)), settings_.now() + settings_.limits.bound);
+  const std::string owner = player.owner;
+  main_->await(bus_->call(owner, std::move(call)), settings_.now() + settings_.limits.bound);
   // The refresh that reads the player after a command asks it again rather than answer from
   // what was known before: a quick pause and play must not both read "playing".
   budget_.endRefresh();
+  for (PlayerEntry* entry : main_->directory.byOwner(owner)) entry->trust.commanded();
   const std::optional<Failure> failure = main_->awaitedFailure;
   if (failure && isReported(failure->kind) && main_->failures.firstOf(busName, failure->kind))
     return ScriptOutcome::failure(failure->info);
@@ -504,8 +514,9 @@ ScriptOutcome MprisBackend::perform(const PlayerRequest& request) {
   const PlayerEntry* chosen = main_->directory.chosen();
   if (!chosen)
     return ScriptOutcome::noText();
-  // The news taken in during a wait may move the entries: work on a copy.
-  const PlayerEntry player = *chosen;
+  // The news taken in during a wait may move the entries: what is needed after one is copied
+  // before it (not the whole entry, whose Metadata may be large).
+  const PlayerEntry& player = *chosen;
   switch (request.command) {
     case PlayerCommand::Play:
       return command(player, PlayerCall{"Play", std::nullopt, 0});

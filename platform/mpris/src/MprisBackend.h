@@ -32,6 +32,9 @@ struct BackendSettings {
   // How long after the start-up scan the players it found may take to answer before the
   // backend's start-up counts as settled without them.
   std::chrono::milliseconds startupBound;
+  // How often a player trusted to announce its changes is read again all the same (0: every
+  // refresh reads the player).
+  std::chrono::milliseconds resyncEvery;
   BusThread::Settings bus;
   std::function<Clock::time_point()> now = Clock::now;
 

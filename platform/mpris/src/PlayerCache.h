@@ -57,7 +57,6 @@ class PlayerCache {
   const TrackInfo& track() const { return track_; }
   // The last usable Volume (1.0 is full); none when there was none or of no numeric type.
   const std::optional<double>& volume() const { return volume_; }
-  bool knowsAnything() const { return known_; }
   // The position at `now`: the last one read, moved on with Rate while playing, never before
   // the start nor past the track's length. None while no usable Position was read.
   std::optional<double> positionUsAt(Clock::time_point now) const;

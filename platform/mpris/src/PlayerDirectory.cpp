@@ -174,11 +174,6 @@ bool PlayerDirectory::playbackChanged(const std::string& owner, Playback playbac
   return concerned;
 }
 
-bool PlayerDirectory::metadataChanged(const std::string& owner) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const PlayerEntry& entry) { return entry.owner == owner; });
-}
-
 bool PlayerDirectory::allHeardFrom() const {
   return std::all_of(entries_.begin(), entries_.end(),
                      [](const PlayerEntry& entry) { return entry.heardFrom; });

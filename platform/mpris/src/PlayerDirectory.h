@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnouncementTrust.h"
 #include "PlayerCache.h"
 
 // The players on the bus as the main thread knows them, and which one the bridge talks to.
@@ -48,6 +49,7 @@ struct PlayerEntry {
   std::uint64_t playingSince = 0;  // when it last started playing (0: not playing)
   std::uint64_t lastPlayed = 0;    // last moment it was known to play (0: never)
   PlayerCache cache;
+  AnnouncementTrust trust;
 };
 
 class PlayerDirectory {
@@ -58,7 +60,6 @@ class PlayerDirectory {
   // which is when the bar may have to follow it.
   bool ownerChanged(const std::string& busName, const std::string& newOwner);
   bool playbackChanged(const std::string& owner, Playback playback);
-  bool metadataChanged(const std::string& owner) const;
   // A call or probe got no answer: the player counts as not running until it answers.
   bool markNotAnswering(const std::string& busName);
   // A probe answered; the playback it reported comes along.
