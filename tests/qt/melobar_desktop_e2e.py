@@ -419,8 +419,9 @@ def mpv_status(desktop):
 
 
 def scenario_middle_click_plays_and_pauses(desktop):
-    """A middle click on the panel's item (SecondaryActivate) pauses a playing mpv, the next
-    one plays it again: through the program's own wiring, with the panel closed and open."""
+    """A middle click on the panel's item pauses a playing mpv, the next one plays it again,
+    through the program's own wiring: as SecondaryActivate, and as MATE's Ayatana indicator
+    applet sends it (XAyatanaSecondaryActivate)."""
     commands, host = start_bus_and_host(desktop)
     start_mpv(desktop)
     desktop.start_program()
@@ -429,20 +430,71 @@ def scenario_middle_click_plays_and_pauses(desktop):
     if not check(read_host_until_registered_with_label(host, "Sine - Tone ", limit=20.0),
                  "within 20 s, the item never registered with mpv's track as its label"):
         return
-    for expected in ("Paused", "Playing", "Paused"):
-        commands.write("secondary 0 0\n")
+    for method, expected in (("secondary 0 0", "Paused"), ("secondary 0 0", "Playing"),
+                             ("ayatanaSecondary", "Paused"), ("ayatanaSecondary", "Playing")):
+        commands.write(method + "\n")
         commands.flush()
         check(wait_for(lambda: mpv_status(desktop) == expected),
-              "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+              "%s left mpv %s, not %s" % (method, mpv_status(desktop), expected))
     check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
 
 
-def start_mpv(desktop):
+def mpv_volume(desktop):
+    """mpv's Volume over MPRIS (1.0 is 100 %), or None."""
+    result = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.mpv",
+         "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+         "string:org.mpris.MediaPlayer2.Player", "string:Volume"],
+        env=desktop.env, capture_output=True, text=True, timeout=10)
+    for word in result.stdout.split():
+        try:
+            return float(word)
+        except ValueError:
+            continue
+    return None
+
+
+def volume_becomes(desktop, percent):
+    return wait_for(lambda: abs((mpv_volume(desktop) or -1.0) * 100.0 - percent) < 0.01)
+
+
+def scenario_wheel_and_tool_tip(desktop):
+    """The wheel on the panel's item (Scroll) sets mpv's volume, 5 % a notch of 120, up louder;
+    parts of a notch add up, sideways does nothing. The tool tip: the track as its title, the
+    album as its body."""
+    commands, host = start_bus_and_host(desktop)
+    start_mpv(desktop, artist="Nora Vale", title="Harbour Lights", album="Low Tide", volume=50)
+    desktop.start_program()
+    if not check(read_host_until_registered_with_label(host, "Nora Vale - Harbour Lights ",
+                                                       limit=20.0),
+                 "within 20 s, the item never registered with mpv's track as its label"):
+        return
+    commands.write("get ToolTip\n")
+    commands.flush()
+    events = read_host_until(host, "property")
+    tip = events[-1] if events else None
+    check(tip is not None and tip["value"][2:] == ["Nora Vale - Harbour Lights", "Low Tide"],
+          "the tool tip is %r" % (tip,))
+    for scroll, percent in (("120 vertical", 55), ("-120 vertical", 50), ("120 horizontal", 50),
+                            ("60 vertical", 50), ("60 vertical", 55), ("-240 Vertical", 45)):
+        commands.write("scroll %s\n" % scroll)
+        commands.flush()
+        check(read_host_until(host, "reply") is not None, "Scroll %s got no reply" % scroll)
+        check(volume_becomes(desktop, percent),
+              "after Scroll %s mpv's volume is %r, not %d %%"
+              % (scroll, mpv_volume(desktop), percent))
+
+
+def start_mpv(desktop, artist="Sine", title="Tone", album=None, volume=None):
     track = os.path.join(desktop.folder, "track.ogg")
-    subprocess.run(["sox", "-n", "--comment", "TITLE=Tone", "--add-comment", "ARTIST=Sine",
-                    track, "synth", "600", "sine", "440", "vol", "0.5"], check=True)
+    tags = ["--comment", "TITLE=" + title, "--add-comment", "ARTIST=" + artist]
+    if album:
+        tags += ["--add-comment", "ALBUM=" + album]
+    subprocess.run(["sox", "-n"] + tags + [track, "synth", "600", "sine", "440", "vol", "0.5"],
+                   check=True)
+    options = ["--volume=%d" % volume] if volume is not None else []
     desktop.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
-                   "--script=/usr/lib/mpv-mpris/mpris.so", track])
+                   "--script=/usr/lib/mpv-mpris/mpris.so"] + options + [track])
     check(wait_for(lambda: mpv_status(desktop) == "Playing"), "mpv doesn't play")
 
 
@@ -478,13 +530,13 @@ def menu_at(desktop, pid, known, point):
 
 
 def scenario_own_window_clicks(desktop):
-    """On the window of our own: a middle click pauses a playing mpv and plays it again; a
-    right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
+    """On the window of our own: a middle click pauses a playing mpv and plays it again; the
+    wheel sets its volume; a right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
     program."""
     bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
                         stdout=subprocess.PIPE, text=True)
     desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    start_mpv(desktop)
+    start_mpv(desktop, volume=50)
     program = desktop.start_program()
     item = wait_for(lambda: desktop.window(ITEM_TITLE))
     if not check(item is not None, "no window of our own"):
@@ -493,6 +545,12 @@ def scenario_own_window_clicks(desktop):
         desktop.click(*centre(item), button=2)
         check(wait_for(lambda: mpv_status(desktop) == expected),
               "a middle click left mpv %s, not %s" % (mpv_status(desktop), expected))
+    # The wheel: up (button 4) louder, down (5) quieter, 5 % a notch.
+    for button, percent in ((4, 55), (5, 50)):
+        desktop.click(*centre(item), button=button)
+        check(volume_becomes(desktop, percent),
+              "the wheel (button %d) left mpv's volume at %r, not %d %%"
+              % (button, mpv_volume(desktop), percent))
     check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
 
     known = (ITEM_TITLE, PANEL_TITLE)
@@ -1106,6 +1164,7 @@ SCENARIOS = {
     "long_titles": scenario_long_titles,
     "middle_click_plays_and_pauses": scenario_middle_click_plays_and_pauses,
     "own_window_clicks": scenario_own_window_clicks,
+    "wheel_and_tool_tip": scenario_wheel_and_tool_tip,
 }
 
 if __name__ == "__main__":

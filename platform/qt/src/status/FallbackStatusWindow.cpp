@@ -5,11 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "shared/ImageConversion.h"
 #include "shared/X11WindowHints.h"
 #include "status/StatusMetrics.h"
 #include "status/StatusText.h"
+#include "status/StatusToolTip.h"
 
 namespace platform::qt {
 
@@ -33,12 +35,9 @@ unsigned long FallbackStatusWindow::nativeWindow() const {
 }
 
 void FallbackStatusWindow::contentChanged() {
-  // The whole text, where the item shows it elided; wrapped, so a long one stays on the screen.
+  // The track, and the album under it, where the item shows the text elided.
   auto* button = item_.button();
-  const std::string title = button ? button->title() : std::string();
-  setToolTip(title.empty() ? QString()
-                           : QStringLiteral("<qt>") + boundedStatusText(title).toHtmlEscaped() +
-                                 QStringLiteral("</qt>"));
+  setToolTip(button ? toolTipRichText(statusToolTipOf(*button)) : QString());
   frameChanged();
   update();
 }
@@ -142,6 +141,15 @@ void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
     default:
       break;
   }
+}
+
+void FallbackStatusWindow::wheelEvent(QWheelEvent* event) {
+  // Up is louder; sideways does nothing.
+  const int notches = wheel_.add(event->angleDelta().y());
+  if (notches != 0 && actions_.turnVolume) {
+    actions_.turnVolume(notches);
+  }
+  event->accept();
 }
 
 void FallbackStatusWindow::showMenu(QPoint at) {

@@ -7,6 +7,7 @@
 #include "shared/PointerForwarder.h"
 #include "status/StatusItemActions.h"
 #include "status/StatusItemPresenter.h"
+#include "status/WheelNotches.h"
 
 namespace platform::qt {
 
@@ -30,6 +31,7 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void applyFrame();
@@ -39,6 +41,7 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   StatusItemActions actions_;
   PointerForwarder pointer_;
   QPointer<QMenu> menu_;
+  WheelNotches wheel_;
   bool highlighted_ = false;
   bool framePending_ = false;
 };

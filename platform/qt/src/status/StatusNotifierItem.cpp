@@ -83,9 +83,24 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       .implementedAs([this](int32_t, int32_t) {
         QTimer::singleShot(0, this, [this] { actions_.togglePlay(); });
       });
+  // MATE's Ayatana indicator applet sends the middle click as this.
+  object_->registerMethod("XAyatanaSecondaryActivate")
+      .onInterface(i)
+      .implementedAs(
+          [this](uint32_t) { QTimer::singleShot(0, this, [this] { actions_.togglePlay(); }); });
   object_->registerMethod("ContextMenu").onInterface(i).implementedAs([](int32_t, int32_t) {});
+  // The wheel: the volume, up louder; sideways does nothing.
   object_->registerMethod("Scroll").onInterface(i).implementedAs(
-      [](int32_t, const std::string&) {});
+      [this](int32_t delta, const std::string& orientation) {
+        if (QString::fromStdString(orientation)
+                .compare(QLatin1String("vertical"), Qt::CaseInsensitive) != 0) {
+          return;
+        }
+        const int notches = wheel_.add(delta);
+        if (notches != 0) {
+          QTimer::singleShot(0, this, [this, notches] { actions_.turnVolume(notches); });
+        }
+      });
   for (const char* name :
        {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip"}) {
     object_->registerSignal(name).onInterface(i).withParameters<>();
@@ -209,13 +224,9 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
 }
 
 StatusNotifierItem::ToolTip StatusNotifierItem::toolTip() const {
-  // The track in the title too: some hosts (LXQt) show only the title. Hosts read the body as
-  // (a subset of) HTML: the player's text goes in escaped.
-  if (toolTipText_.empty()) {
-    return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), std::string());
-  }
-  const std::string body = QString::fromStdString(toolTipText_).toHtmlEscaped().toStdString();
-  return ToolTip(std::string(), std::vector<Pixmap>{}, toolTipText_, body);
+  // Hosts read the body as (a subset of) HTML: the player's text goes in escaped.
+  return ToolTip(std::string(), std::vector<Pixmap>{}, toolTip_.title.toStdString(),
+                 toolTip_.body.toHtmlEscaped().toStdString());
 }
 
 void StatusNotifierItem::emitSignal(const char* name) {
@@ -238,13 +249,14 @@ void StatusNotifierItem::contentChanged() {
                           : elidedStatusText(text, QApplication::font(),
                                              statusTextMaxWidth(screenWidth, labelIconWidth))
                                 .toStdString();
-  std::string toolTipText = title.empty() ? std::string() : text.toStdString();
+  StatusToolTip toolTip =
+      button ? statusToolTipOf(*button) : StatusToolTip{QStringLiteral("Melobar"), QString()};
   auto icon = iconPixmaps();
   const bool labelChanged = label != label_;
-  const bool toolTipChanged = toolTipText != toolTipText_;
+  const bool toolTipChanged = toolTip != toolTip_;
   const bool iconChanged = icon != icon_;
   label_ = std::move(label);
-  toolTipText_ = std::move(toolTipText);
+  toolTip_ = std::move(toolTip);
   icon_ = std::move(icon);
   try {
     if (labelChanged) {

@@ -13,6 +13,8 @@
 #include "status/DBusMenu.h"
 #include "status/StatusItemActions.h"
 #include "status/StatusItemPresenter.h"
+#include "status/StatusToolTip.h"
+#include "status/WheelNotches.h"
 
 namespace platform::qt {
 
@@ -61,10 +63,11 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   bool ownsServiceName_ = false;
   bool nameSettled_ = false;
   std::string label_;
-  std::string toolTipText_;
+  StatusToolTip toolTip_;
   // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
   bool menuOpeningIsAClick_ = false;
   std::vector<Pixmap> icon_;
+  WheelNotches wheel_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;
   std::unique_ptr<sdbus::IProxy> watcherProxy_;
