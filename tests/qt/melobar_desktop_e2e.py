@@ -574,6 +574,83 @@ def scenario_own_window_clicks(desktop):
     except subprocess.TimeoutExpired:
         status = None
     check(status == 0, "\"Quit\" left the program with status %r" % status)
+TRAY_ICON_TITLE = "Melobar tray icon"
+
+
+def embedded_in(desktop, title, tray_class):
+    """Whether the window named `title` lies inside a window of class `tray_class` (the tray
+    that embedded it): its parents up to the root, as the X server has them."""
+    def run(*argv):
+        return subprocess.run(argv, env=desktop.env, capture_output=True, text=True,
+                              timeout=10).stdout
+    found = run("xwininfo", "-root", "-tree")
+    line = next((l for l in found.splitlines() if '"%s"' % title in l), None)
+    if line is None:
+        return False
+    window = line.split()[0]
+    for _ in range(10):
+        tree = run("xwininfo", "-id", window, "-tree")
+        parent = next((l.split()[3] for l in tree.splitlines()
+                       if l.strip().startswith("Parent window id:")), "0x0")
+        if parent in ("0x0", None):
+            return False
+        if '"%s"' % tray_class in run("xprop", "-id", parent, "WM_CLASS"):
+            return True
+        window = parent
+    return False
+
+
+def start_trayer(desktop):
+    return desktop.start(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                          "request", "--height", "24"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def scenario_xembed_tray(desktop):
+    """No StatusNotifierWatcher, an XEmbed tray (trayer): the item is a window of ours that the
+    tray embeds, never the window of our own; a click on it opens the panel under it. The
+    tray gone, the window of our own comes (after the grace); the tray back, the icon goes
+    into it again."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    tray = start_trayer(desktop)
+    check(wait_for(lambda: desktop.window("panel") is not None), "trayer shows no panel")
+    desktop.start_program("--demo")
+    if not check(wait_for(lambda: embedded_in(desktop, TRAY_ICON_TITLE, "trayer")),
+                 "no window of melobar's is embedded in the tray"):
+        return
+    check(desktop.window(ITEM_TITLE) is None, "the window of our own beside the tray's icon")
+    icon = wait_for(lambda: (lambda w: w if w and w[2] >= 16 else None)(
+        desktop.window(TRAY_ICON_TITLE)))
+    if not check(icon is not None, "the tray's icon is %r" % (desktop.window(TRAY_ICON_TITLE),)):
+        return
+    # Drawn: the note in ink on the tray's grey.
+    check(wait_for(lambda: stat(desktop.shot("tray"), icon, "standard_deviation") > 0.05),
+          "nothing drawn in the tray's icon")
+    desktop.click(*centre(icon))
+    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+    check(panel is not None and panel[1] >= icon[1] + icon[3]
+          and abs(panel[0] + panel[2] // 2 - centre(icon)[0]) <= 250
+          and panel[0] + panel[2] <= SCREEN[0],
+          "a click on the tray's icon at %r put the panel at %r" % (icon, panel))
+    desktop.click(*centre(icon))
+    check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click left it open")
+
+    tray.terminate()
+    tray.wait(10)
+    own = wait_for(lambda: desktop.window(ITEM_TITLE), limit=10.0)
+    check(own is not None, "the tray gone, no window of our own")
+    start_trayer(desktop)
+    check(wait_for(lambda: embedded_in(desktop, TRAY_ICON_TITLE, "trayer"), limit=10.0),
+          "the tray back, nothing of melobar's embedded in it")
+    check(wait_for(lambda: desktop.window(ITEM_TITLE) is None),
+          "the tray back, the window of our own stays")
+    back = wait_for(lambda: (lambda w: w if w and w[2] >= 16 else None)(
+        desktop.window(TRAY_ICON_TITLE)))
+    check(back is not None, "the tray back, its icon is %r" % (desktop.window(TRAY_ICON_TITLE),))
+
+
 def scenario_escape_closes_panel(desktop):
     """A panel opened by a click takes the keyboard: Escape closes it."""
     item = start_melobar(desktop, "--demo")
@@ -1165,6 +1242,7 @@ SCENARIOS = {
     "middle_click_plays_and_pauses": scenario_middle_click_plays_and_pauses,
     "own_window_clicks": scenario_own_window_clicks,
     "wheel_and_tool_tip": scenario_wheel_and_tool_tip,
+    "xembed_tray": scenario_xembed_tray,
 }
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ namespace {
 
 // The size trays start a new icon at (GNOME's); the manager gives it its own.
 constexpr int initialSide = 22;
+constexpr int showDelay = 300;  // ms
 
 const QColor darkInk(0x1c, 0x1c, 0x1c);
 const QColor lightInk(0xff, 0xff, 0xff);
@@ -55,6 +56,9 @@ XEmbedTrayIcon::XEmbedTrayIcon(platform::ui::StatusItem& item, TrayManagerWatch&
       actions_(std::move(actions)),
       manager_(tray.manager()) {
   setWindowTitle(QString::fromLatin1(windowTitle));
+  nudge_.setSingleShot(true);
+  nudge_.setInterval(250);
+  connect(&nudge_, &QTimer::timeout, this, [this] { askAgain(); });
   // Our window never has the focus: tool tips show all the same.
   setAttribute(Qt::WA_AlwaysShowToolTips);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -64,7 +68,12 @@ XEmbedTrayIcon::XEmbedTrayIcon(platform::ui::StatusItem& item, TrayManagerWatch&
   winId();
   tray_.dock(static_cast<std::uint32_t>(winId()), size());
   contentChanged();
-  show();
+  // Shown once the tray has taken the window in: mapped by us before, it was laid out a pixel
+  // wide by trayer whenever it was the tray's first icon.
+  QTimer::singleShot(showDelay, this, [this] {
+    show();
+    nudge_.start();
+  });
 }
 
 XEmbedTrayIcon::~XEmbedTrayIcon() = default;
@@ -80,14 +89,27 @@ void XEmbedTrayIcon::contentChanged() {
 }
 
 void XEmbedTrayIcon::resizeEvent(QResizeEvent*) {
-  // trayer lays its first icon out a pixel wide; asked again, it gives the size asked for.
-  // Asked a few times at most: a tray that wants it so keeps it so.
-  if (width() * 2 < height() && nudges_ < 3) {
-    ++nudges_;
-    QTimer::singleShot(100, this, [this] {
-      tray_.askForSize(static_cast<std::uint32_t>(winId()), QSize(initialSide, initialSide));
-    });
+  if (!nudge_.isActive() && nudges_ < maxNudges) {
+    nudge_.start();
   }
+}
+
+bool XEmbedTrayIcon::squeezed() {
+  // As the server has it: Qt may not have heard of a size the tray gave before it showed us.
+  const QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
+  return place.isValid() && place.width() * 2 < place.height();
+}
+
+void XEmbedTrayIcon::askAgain() {
+  // trayer lays out the icon that comes first a pixel wide; asked again a moment later, it
+  // often gives the size asked for. Asked a few times at most: a tray that wants it so keeps
+  // it so.
+  if (!squeezed() || nudges_ >= maxNudges) {
+    return;
+  }
+  ++nudges_;
+  tray_.askForSize(static_cast<std::uint32_t>(winId()), QSize(initialSide, initialSide));
+  nudge_.start();
 }
 
 void XEmbedTrayIcon::paintEvent(QPaintEvent*) {

@@ -2,7 +2,9 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "status/StatusItemActions.h"
 #include "status/StatusItemPresenter.h"
@@ -39,6 +41,9 @@ class XEmbedTrayIcon final : public QWidget, public StatusItemPresenter {
 
  private:
   void showMenu(QPoint at);
+  bool squeezed();
+  void askAgain();
+  static constexpr int maxNudges = 3;
 
   platform::ui::StatusItem& item_;
   TrayManagerWatch& tray_;
@@ -46,6 +51,7 @@ class XEmbedTrayIcon final : public QWidget, public StatusItemPresenter {
   std::uint32_t manager_;
   QPointer<QMenu> menu_;
   WheelNotches wheel_;
+  QTimer nudge_;
   int nudges_ = 0;
 };
 
