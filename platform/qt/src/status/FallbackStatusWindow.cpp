@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "shared/ImageConversion.h"
@@ -123,7 +124,16 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
   }
 }
 
+bool FallbackStatusWindow::event(QEvent* event) {
+  // No tool tip over the item's own menu.
+  if (event->type() == QEvent::ToolTip && menu_ && menu_->isVisible()) {
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
+  QToolTip::hideText();
   switch (event->button()) {
     case Qt::LeftButton: {
       const QPointF at = event->position();

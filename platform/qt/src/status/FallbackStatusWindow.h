@@ -29,6 +29,7 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   unsigned long nativeWindow() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;

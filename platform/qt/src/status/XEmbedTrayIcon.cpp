@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -146,7 +147,16 @@ void XEmbedTrayIcon::paintEvent(QPaintEvent*) {
   painter.drawImage(place, picture);
 }
 
+bool XEmbedTrayIcon::event(QEvent* event) {
+  // No tool tip over the item's own menu.
+  if (event->type() == QEvent::ToolTip && menu_ && menu_->isVisible()) {
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void XEmbedTrayIcon::mousePressEvent(QMouseEvent* event) {
+  QToolTip::hideText();
   switch (event->button()) {
     case Qt::LeftButton: {
       // As a host's Activate: the panel at the icon, which the tray placed where Qt can't see.
@@ -193,6 +203,13 @@ void XEmbedTrayIcon::showMenu(QPoint at) {
         actions_.quit();
       }
     });
+  }
+  // Beside the tray, as the panels' own menus open: under a top bar, over a bottom one.
+  const QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
+  const QScreen* where = QGuiApplication::screenAt(at);
+  if (place.isValid() && where) {
+    const bool upperHalf = place.center().y() < where->geometry().center().y();
+    at.setY(upperHalf ? place.bottom() + 1 : place.top() - menu_->sizeHint().height());
   }
   menu_->popup(at);
 }

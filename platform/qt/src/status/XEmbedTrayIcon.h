@@ -34,6 +34,7 @@ class XEmbedTrayIcon final : public QWidget, public StatusItemPresenter {
   std::uint32_t manager() const { return manager_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
