@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 
 #include "shared/ImageConversion.h"
 #include "status/StatusIcon.h"
@@ -36,7 +37,9 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       actions_(std::move(actions)),
       refused_(std::move(refused)),
       serviceName_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(++itemsMade)) {
+                   std::to_string(++itemsMade)),
+      iconThemePath_(statusIconThemePath().toStdString()),
+      iconName_(statusIconName) {
   auto& connection = bus_.connection();
   object_ = sdbus::createObject(connection, itemPath);
   const char* const i = itemInterface;
@@ -48,10 +51,10 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("WindowId").onInterface(i).withGetter([] { return int32_t{0}; });
   // The theme icon for hosts that take names (Ayatana's take nothing else), the pixmap for
   // hosts that can't find it.
-  object_->registerProperty("IconThemePath")
-      .onInterface(i)
-      .withGetter(text(statusIconThemePath().toStdString()));
-  object_->registerProperty("IconName").onInterface(i).withGetter(text(statusIconName));
+  object_->registerProperty("IconThemePath").onInterface(i).withGetter([this] {
+    return iconThemePath_;
+  });
+  object_->registerProperty("IconName").onInterface(i).withGetter([this] { return iconName_; });
   object_->registerProperty("IconPixmap").onInterface(i).withGetter([this] { return icon_; });
   object_->registerProperty("OverlayIconName").onInterface(i).withGetter(text(""));
   object_->registerProperty("OverlayIconPixmap").onInterface(i).withGetter([] {
@@ -173,7 +176,20 @@ void StatusNotifierItem::registerWithWatcher() {
         .onInterface("org.freedesktop.DBus")
         .withArguments(std::string(watcherName))
         .uponReplyInvoke([this](const sdbus::Error* error, uint32_t pid) {
-          menuOpeningIsAClick_ = error == nullptr && processName(pid) == "gnome-shell";
+          const auto watcher = error == nullptr ? processName(pid) : std::nullopt;
+          menuOpeningIsAClick_ = watcher == "gnome-shell";
+          // Cinnamon's watcher passes a name it finds in IconThemePath on as the file's path,
+          // and its applet loads a path only when the name has no "symbolic" in it (it asks
+          // the icon theme for a symbolic one, which knows no paths): there the full-colour
+          // icon of the same theme folder.
+          std::string iconName = watcher == "xapp-sn-watcher" && !iconThemePath_.empty()
+                                     ? std::string(statusFullColourIconName)
+                                     : std::string(statusIconName);
+          if (iconName != iconName_) {
+            iconName_ = std::move(iconName);
+            emitSignal("NewIcon");
+            bus_.process();
+          }
         });
     watcherProxy_ = sdbus::createProxy(bus_.connection(), watcherName, "/StatusNotifierWatcher");
     // Asynchronous: a watcher that reads our properties before it replies can't deadlock us.

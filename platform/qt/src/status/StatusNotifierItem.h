@@ -43,6 +43,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
 
   const std::string& label() const { return label_; }
   bool menuOpeningIsAClick() const { return menuOpeningIsAClick_; }
+  const std::string& iconName() const { return iconName_; }
   // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
   // one knows no items).
   void registerWithWatcher();
@@ -60,6 +61,8 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   StatusItemActions actions_;
   std::function<void()> refused_;
   std::string serviceName_;
+  std::string iconThemePath_;
+  std::string iconName_;
   bool ownsServiceName_ = false;
   bool nameSettled_ = false;
   std::string label_;
