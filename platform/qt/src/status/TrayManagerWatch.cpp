@@ -1,5 +1,6 @@
 #include "status/TrayManagerWatch.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -131,6 +132,11 @@ void TrayManagerWatch::readEvents() {
 bool TrayManagerWatch::dock(std::uint32_t window, QSize size) {
   if (manager_ == 0) {
     return false;
+  }
+  // The window is made on Qt's connection: the server has it before this one names it.
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    xcb_connection_t* qt = x11->connection();
+    std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
   }
   // Trays that size an icon by its request (trayer, GtkSocket's) read it from the size hints
   // the moment they embed it, which may be before Qt has written them.
