@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$root/docs/desktops"
 status=0
-for host in xfce xfce-dark lxqt mate mate-indicator gnome; do
+for host in xfce xfce-dark lxqt mate mate-indicator trayer gnome; do
   /usr/bin/python3 "$root/tests/desktops/melobar_on_desktop.py" "$bin" "$host" "$work/$host" \
     --picture "$root/docs/desktops/$host.png" || status=1
   echo "desktop-screenshots: wrote docs/desktops/$host.png"

@@ -16,13 +16,15 @@ packages=(
   # MPRIS and the status notifier item: D-Bus
   libsdbus-c++-dev libsystemd-dev dbus dbus-daemon
   # desktop backend
-  qt6-base-dev libxi-dev libx11-dev libgl-dev
+  qt6-base-dev libxi-dev libx11-dev libxcb1-dev libgl-dev
   # real peers and tools used by the tests
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-dbus python3-gi
   # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
   # sway (screenshots with grim)
   polybar i3blocks waybar sway grim fonts-dejavu-core
+  # an XEmbed-only system tray (tests/qt, tests/desktops)
+  trayer
   # XFCE's Generic Monitor, which runs the documented --once recipe (tests/docs)
   xfce4-genmon-plugin
   # the jq line of docs/desktop-backend.md (tests/docs)

@@ -12,6 +12,33 @@ using platform::ui::makeRect;
 using platform::ui::rectHeight;
 using platform::ui::rectWidth;
 
+namespace {
+
+// One line of a tool tip: the player's line breaks are spaces there.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string AppDelegate::statusToolTip(const std::string& artist, const std::string& title,
+                                       const std::optional<std::string>& album) {
+  std::string toolTip = oneLine(artist + " - " + title);
+  // The album under it, when the player names one that says something the line doesn't.
+  if (album && !album->empty()) {
+    const std::string albumLine = oneLine(*album);
+    if (albumLine != toolTip) {
+      toolTip += "\n" + albumLine;
+    }
+  }
+  return toolTip;
+}
+
 AppDelegate::AppDelegate(Clock now)
     : clock(now ? std::move(now) : [] { return platform::RunLoop::main().now(); }),
       statusItem(platform::ui::StatusBar::system().statusItemWithLength(
@@ -28,6 +55,8 @@ AppDelegate::AppDelegate(Clock now)
   registerAction("goRight:", [this](Object* sender) { goRight(sender); });
   registerAction("showPlayer:", [this](Object* sender) { showPlayer(sender); });
   registerAction("selectPlayer:", [this](Object* sender) { selectPlayer(sender); });
+  registerAction("raiseVolume:", [this](Object* sender) { raiseVolume(sender); });
+  registerAction("lowerVolume:", [this](Object* sender) { lowerVolume(sender); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -102,6 +131,7 @@ void AppDelegate::updateTitle() {
     statusItem->setTitle(std::nullopt);
     if (auto* button = statusItem->button()) {
       button->setImage(icon);
+      button->setToolTip(std::string());
     }
     // Forget what was shown, so that the text comes back with the player even when it is the
     // same track in the same state.
@@ -125,6 +155,7 @@ void AppDelegate::updateTitle() {
   lastState = state;
   if (auto* button = statusItem->button()) {
     button->setImage(nullptr);
+    button->setToolTip(statusToolTip(lastArtist, lastTitle, track->album()));
   }
 }
 
@@ -230,4 +261,22 @@ void AppDelegate::goRight(Object* sender) {
   if (auto* controller = panelController()) {
     controller->goRight(sender);
   }
+}
+
+namespace {
+
+void stepVolume(int step) {
+  if (const std::optional<int> volume = Audrix::soundVolume()) {
+    Audrix::setSoundVolume(*volume + step);
+  }
+}
+
+}  // namespace
+
+void AppDelegate::raiseVolume(Object*) {
+  stepVolume(volumeStep);
+}
+
+void AppDelegate::lowerVolume(Object*) {
+  stepVolume(-volumeStep);
 }

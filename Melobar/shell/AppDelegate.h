@@ -44,6 +44,11 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
 
   // Reads the player and redraws the status item when its artist, title or state changed.
   void updateTitle();
+  // The status item's tool tip for a track: "Artist - Title", then on a second line the
+  // album when there is one and it is not that same line. Set with the text, cleared with it.
+  static std::string statusToolTip(const std::string& artist, const std::string& title,
+                                   const std::optional<std::string>& album);
+
   // Keeps the popover's anchor initialWidth / 2 from the button's right edge.
   void updateHidden();
 
@@ -75,6 +80,13 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
   // name), there only while the player says its window can be brought forward. Read again
   // with each update notification.
   void updatePlayerEntry();
+
+  // The wheel on the status item, a notch at a time ("raiseVolume:", "lowerVolume:"): the
+  // player's volume up or down by volumeStep percent, from what the player says it is now;
+  // nothing while it names no volume.
+  void raiseVolume(platform::Object* sender);
+  void lowerVolume(platform::Object* sender);
+  static constexpr int volumeStep = 5;
 
   // What the status item's text was made of at its last redraw (other bars' tool tip and
   // class); stale while the item shows its icon.

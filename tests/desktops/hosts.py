@@ -41,6 +41,9 @@ class Host:
     near: int = 250
     # Melobar's scale (QT_SCALE_FACTOR): its panel is that many times as large.
     scale: int = 1
+    # A tray that speaks only the XEmbed protocol: no StatusNotifierWatcher, the item is a
+    # window of ours inside the tray's, named `tray_icon`.
+    xembed_only: bool = False
 
 
 HOSTS = {
@@ -83,4 +86,11 @@ HOSTS = {
                    "XDG_SESSION_TYPE": "x11"},
                   tool_tips=False, right_click_menu=False, tray_from=800, system_bus=True,
                   overview=True),
+    # An XEmbed-only tray (as i3bar's, stalonetray, Budgie's): trayer along the top of the
+    # screen under openbox, no StatusNotifierWatcher on the bus.
+    "trayer": Host("trayer", "trayer 1.1.8 (an XEmbed-only tray) under openbox", ["openbox"],
+                   ["trayer", "--edge", "top", "--align", "right", "--widthtype", "percent",
+                    "--width", "100", "--height", "26", "--SetDockType", "true",
+                    "--SetPartialStrut", "true"], "top",
+                   xembed_only=True),
 }

@@ -26,6 +26,7 @@ from session import SCREEN, Session, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM_WINDOW = "Melobar status item"
+TRAY_ICON_WINDOW = "Melobar tray icon"
 PANEL_WINDOW = "Melobar now playing"
 MIN_CONTRAST = 3.0
 # The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
@@ -128,14 +129,36 @@ class Desktop:
         return wait_for(lambda: not self.watching(), CHANGE)
 
     def watching(self):
+        if self.host.xembed_only:
+            # The tray's own window, once it is up (trayer names it "panel").
+            return self.session.window("panel") is not None
         return self.session.bus_has("org.kde.StatusNotifierWatcher")
 
     def item_registered(self):
+        if self.host.xembed_only:
+            return self.embedded()
         reply = self.session.run(
             "dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
             "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
             "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems")
         return reply is not None and "StatusNotifierItem" in reply.split("array", 1)[-1]
+
+    def embedded(self):
+        """Whether our tray icon's window lies inside the tray's (the X server's parents)."""
+        found = self.session.run("xdotool", "search", "--name", "^%s$" % TRAY_ICON_WINDOW)
+        if not found:
+            return False
+        window = found.split()[0]
+        for _ in range(10):
+            tree = self.session.run("xwininfo", "-id", window, "-tree") or ""
+            parent = next((line.split()[3] for line in tree.splitlines()
+                           if line.strip().startswith("Parent window id:")), "0x0")
+            if parent == "0x0":
+                return False
+            if '"trayer"' in (self.session.run("xprop", "-id", parent, "WM_CLASS") or ""):
+                return True
+            window = parent
+        return False
 
     def bar(self):
         area = self.session.work_area()
@@ -355,6 +378,8 @@ def scenario(session, host, picture):
         note("item", item)
         check(session.window(ITEM_WINDOW) is None,
               "the window of our own shows instead of the tray's item")
+        if host.xembed_only:
+            check(desktop.embedded(), "no window of melobar's is embedded in the tray")
         ratio = pixels.ink_contrast(before, after, ink)
         note("bar colour", "#%02x%02x%02x" % pixels.bar_colour(before, item))
         note("contrast", round(ratio, 2))
@@ -371,6 +396,10 @@ def scenario(session, host, picture):
 
         session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
         if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):
+            return
+        if host.xembed_only and not check(
+                wait_for(lambda: session.window(ITEM_WINDOW), CHANGE),
+                "the tray gone, the window of our own didn't come"):
             return
         if not check(desktop.start_panel("panel-restarted"), "the restarted panel has no watcher"):
             return

@@ -76,7 +76,10 @@ TEST_F(StandInRun, ItShowsWhatTheProgramAnswersAndAsksAgainEveryFiveSeconds) {
   const std::vector<std::string> oneRedraw{prefix + "get player state",
                                            prefix + "get artist of current track",
                                            prefix + "get name of current track"};
+  // The launch draws the text, and asks for the album of its tool tip; the tick finds nothing
+  // new to draw.
   std::vector<std::string> launchAndTick = oneRedraw;
+  launchAndTick.push_back(prefix + "get album of current track");
   launchAndTick.insert(launchAndTick.end(), oneRedraw.begin(), oneRedraw.end());
   EXPECT_EQ(lines(log), launchAndTick);
 }
@@ -103,7 +106,8 @@ TEST_F(StandInRun, AProgramThatHangsIsCutShortAndTheRestOfTheRefreshIsShown) {
       << "the tick's time-out of the same query is not news";
   endsInOrder(child);
   const auto asked = lines(log);
-  EXPECT_EQ(asked.size(), 6u) << "each refresh asked all three, the hung query included";
+  EXPECT_EQ(asked.size(), 7u)
+      << "each refresh asked all three, the hung query included, and the first redraw the album";
 }
 
 // One clear line on standard error and status 1, before anything is shown.

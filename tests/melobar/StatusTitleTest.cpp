@@ -161,4 +161,28 @@ TEST_F(StatusTitleTest, TheAnchorKeepsItsDistanceFromTheRightEdge) {
   EXPECT_EQ(delegate.initialWidthForTesting(), 40.0);
 }
 
+// The tool tip goes up with the text: the track, and the album under it when the player names
+// one that isn't that same line; the icon takes it down again.
+TEST_F(StatusTitleTest, TheToolTipIsTheTrackAndItsAlbum) {
+  const struct {
+    std::optional<std::string> album;
+    std::string toolTip;
+  } rows[] = {
+      {"Low Tide", "Nora Vale - Harbour Lights\nLow Tide"},
+      {std::nullopt, "Nora Vale - Harbour Lights"},
+      {"", "Nora Vale - Harbour Lights"},
+      {"Nora Vale - Harbour Lights", "Nora Vale - Harbour Lights"},
+      {"Low\nTide", "Nora Vale - Harbour Lights\nLow Tide"},
+  };
+  for (const auto& row : rows) {
+    answer("get album of current track", row.album);
+    playerShows("Nora Vale", "Harbour Lights", PlayerState::playing);
+    delegate.updateTitle();
+    EXPECT_EQ(button().toolTip(), row.toolTip);
+    playerShows(std::nullopt, std::nullopt, PlayerState::playing);
+    delegate.updateTitle();
+    EXPECT_EQ(button().toolTip(), "") << "the icon keeps a track's tool tip";
+  }
+}
+
 }  // namespace

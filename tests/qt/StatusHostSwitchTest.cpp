@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,32 @@ TEST_F(StatusHostSwitchTest, TheMenuOpeningOpensThePanelOnlyOnGnomeShell) {
   ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
   pumpFor(300ms);
   EXPECT_FALSE(stage_.popover().isShown()) << "another host's menu opened the panel";
+}
+
+// Cinnamon's watcher (xapp-sn-watcher) hands a name from IconThemePath on as the file's path,
+// which Cinnamon's applet draws only for a name without "symbolic": there the item names the
+// full-colour icon of the same folder; every other watcher gets the symbolic one.
+TEST_F(StatusHostSwitchTest, CinnamonsWatcherIsNamedTheFullColourIcon) {
+  for (const auto& [watcher, expected] :
+       {std::pair<std::string, std::string>{"xapp-sn-watcher", "melobar"},
+        std::pair<std::string, std::string>{"", "melobar-symbolic"}}) {
+    auto host = startWatcher(watcher);
+    ASSERT_TRUE(host->waitFor("\"registered\"").has_value()) << watcher;
+    host->command("get IconThemePath");
+    const auto path = host->waitFor("\"IconThemePath\"");
+    ASSERT_TRUE(path.has_value());
+    const auto start = path->find("\"value\": \"") + 10;
+    const std::string folder = path->substr(start, path->rfind('"') - start);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/hicolor/scalable/apps/" + expected + ".svg"))
+        << folder;
+    host->command("get IconName");
+    const auto name = host->waitFor("\"IconName\"");
+    ASSERT_TRUE(name.has_value());
+    EXPECT_NE(name->find("\"value\": \"" + expected + "\""), std::string::npos)
+        << watcher << ": " << *name;
+    host.reset();
+    pumpFor(StatusHostSwitch::watcherGrace + 500ms);
+  }
 }
 
 // A watcher that won't show the item counts as none: the window stays. Once it changes so that

@@ -69,12 +69,30 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   host_->command("get ToolTip");
   auto tip = host_->waitFor("\"ToolTip\"");
   ASSERT_TRUE(tip.has_value());
-  // The title carries the track as it is (LXQt shows only the title); hosts take the body for
-  // markup: it carries the text escaped.
-  EXPECT_NE(tip->find(R"("value": ["", [], "<b>x</b> & y - Another Title ", )"
-                      R"("&lt;b&gt;x&lt;/b&gt; &amp; y - Another Title "])"),
+  // Without a tool tip of the button's own, the title carries the track as it is (LXQt shows
+  // only the title), and no body says it again.
+  EXPECT_NE(tip->find(R"("value": ["", [], "<b>x</b> & y - Another Title", ""])"),
             std::string::npos)
       << *tip;
+  // The program's: the track, and the album under it; hosts take the body for markup, so it
+  // carries the text escaped. One the same as the title is left out.
+  const struct {
+    const char* toolTip;
+    const char* expected;
+  } toolTips[] = {
+      {"Nora Vale - Harbour Lights\nLow <Tide> & Co",
+       R"(["", [], "Nora Vale - Harbour Lights", "Low &lt;Tide&gt; &amp; Co"])"},
+      {"Nora Vale - Harbour Lights\nNora Vale - Harbour Lights",
+       R"(["", [], "Nora Vale - Harbour Lights", ""])"},
+      {"", R"(["", [], "<b>x</b> & y - Another Title", ""])"},
+  };
+  for (const auto& row : toolTips) {
+    stage.button().setToolTip(row.toolTip);
+    host_->command("get ToolTip");
+    tip = host_->waitFor("\"ToolTip\"");
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_NE(tip->find(row.expected), std::string::npos) << *tip;
+  }
 
   // A long track: the label (and its guide) elided to the item's share of the screen, the
   // tool tip whole.
@@ -91,10 +109,11 @@ TEST_F(StatusNotifierItemTest, RegistersShowsTheTitleAsLabelAndActivateOpensTheP
   EXPECT_LE(
       metrics.horizontalAdvance(QString::fromStdString(guideText.substr(0, guideText.size() - 6))),
       0.4 * 1280);
+  // The tool tip a line long: 79 characters and the "…", no body.
   host_->command("get ToolTip");
   tip = host_->waitFor("\"ToolTip\"");
   ASSERT_TRUE(tip.has_value());
-  EXPECT_NE(tip->find("\"" + longTitle + "\", \"" + longTitle + "\""), std::string::npos) << *tip;
+  EXPECT_NE(tip->find("\"" + std::string(79, 'w') + R"(\u2026", "")"), std::string::npos) << *tip;
   host_->command("get IconPixmap");
   auto icon = host_->waitFor("\"IconPixmap\"");
   ASSERT_TRUE(icon.has_value());

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "status/StatusText.h"
+#include "status/StatusToolTip.h"
+#include "status/WheelNotches.h"
 
 namespace {
 
@@ -51,11 +54,65 @@ INSTANTIATE_TEST_SUITE_P(
         BoundRow{"TwoByteCharacters", repeated("ö", 3 * n), qsizetype(n), true},
         // The byte cut splits a character: three-byte ones, or four-byte ones one byte late.
         BoundRow{"ThreeByteCharactersCutInHalf", repeated("€", 2 * n), qsizetype(n), true},
-        BoundRow{"EmojiCutInHalf", "a" + repeated("\xF0\x9F\x8E\xB5", n + 5),
-                 qsizetype(2 * n - 1), true},
+        BoundRow{"EmojiCutInHalf", "a" + repeated("\xF0\x9F\x8E\xB5", n + 5), qsizetype(2 * n - 1),
+                 true},
         // Four-byte characters are two UTF-16 units each: a pair is never split.
         BoundRow{"EmojiOverTheLimit", repeated("\xF0\x9F\x8E\xB5", n + 5), qsizetype(2 * n), true},
         BoundRow{"EmojiAtTheLimit", repeated("\xF0\x9F\x8E\xB5", n), qsizetype(2 * n), false}),
     [](const auto& row) { return row.param.name; });
+
+// The wheel's notches: 120 units each, parts adding up, a turn the other way starting afresh.
+TEST(WheelNotchesTest, CountsWholeNotchesAndKeepsTheRest) {
+  const struct {
+    std::vector<int> deltas;
+    std::vector<int> notches;
+  } rows[] = {
+      {{120, -120}, {1, -1}},
+      {{240}, {2}},
+      {{60, 60, 60}, {0, 1, 0}},
+      {{-30, -30, -30, -30}, {0, 0, 0, -1}},
+      {{100, -100, -20}, {0, 0, -1}},  // the 100 up is not taken off the way down
+      {{100, 20, 119, 1}, {0, 1, 0, 1}},
+  };
+  for (const auto& row : rows) {
+    platform::qt::WheelNotches wheel;
+    std::vector<int> notches;
+    for (const int delta : row.deltas) {
+      notches.push_back(wheel.add(delta));
+    }
+    EXPECT_EQ(notches, row.notches) << ::testing::PrintToString(row.deltas);
+  }
+}
+
+// The item's tool tip from its button: heading and body a line each, never the same twice.
+TEST(StatusToolTipTest, HeadingAndBodyFromTheButton) {
+  const QString cut = QString(79, QLatin1Char('w')) + QChar(0x2026);
+  const std::string emoji = "\xF0\x9F\x8E\xB5";  // a character of two UTF-16 units
+  const struct {
+    const char* name;
+    std::string title;
+    std::string toolTip;
+    QString heading;
+    QString body;
+  } rows[] = {
+      {"TrackAndAlbum", "A - B ", "A - B\nLow Tide", "A - B", "Low Tide"},
+      {"NoToolTipTheText", "A - B ", "", "A - B", ""},
+      {"NothingAtAll", "", "", "Melobar", ""},
+      {"BodySameAsHeading", "A - B ", "A - B\nA - B", "A - B", ""},
+      {"LongLinesCut", "", std::string(300, 'w') + "\n" + std::string(80, 'w'), cut,
+       QString(80, QLatin1Char('w'))},
+      {"LineBreaksInTheBody", "", "A - B\nLow\nTide", "A - B", "Low Tide"},
+      {"NeverHalfACharacter", "", std::string(78, 'w') + emoji + emoji + "w",
+       QString(78, QLatin1Char('w')) + QString::fromUtf8(emoji.c_str()) + QChar(0x2026), ""},
+  };
+  for (const auto& row : rows) {
+    platform::ui::Button button;
+    button.setTitle(row.title);
+    button.setToolTip(row.toolTip);
+    const auto tip = platform::qt::statusToolTipOf(button);
+    EXPECT_EQ(tip.title, row.heading) << row.name;
+    EXPECT_EQ(tip.body, row.body) << row.name;
+  }
+}
 
 }  // namespace

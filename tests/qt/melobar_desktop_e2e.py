@@ -419,8 +419,9 @@ def mpv_status(desktop):
 
 
 def scenario_middle_click_plays_and_pauses(desktop):
-    """A middle click on the panel's item (SecondaryActivate) pauses a playing mpv, the next
-    one plays it again: through the program's own wiring, with the panel closed and open."""
+    """A middle click on the panel's item pauses a playing mpv, the next one plays it again,
+    through the program's own wiring: as SecondaryActivate, and as MATE's Ayatana indicator
+    applet sends it (XAyatanaSecondaryActivate)."""
     commands, host = start_bus_and_host(desktop)
     start_mpv(desktop)
     desktop.start_program()
@@ -429,11 +430,12 @@ def scenario_middle_click_plays_and_pauses(desktop):
     if not check(read_host_until_registered_with_label(host, "Sine - Tone ", limit=20.0),
                  "within 20 s, the item never registered with mpv's track as its label"):
         return
-    for clicks, expected in enumerate(("Paused", "Playing", "Paused"), 1):
-        commands.write("secondary 0 0\n")
+    for method, expected in (("secondary 0 0", "Paused"), ("secondary 0 0", "Playing"),
+                             ("ayatanaSecondary", "Paused"), ("ayatanaSecondary", "Playing")):
+        commands.write(method + "\n")
         commands.flush()
         check(wait_for(lambda: mpv_status(desktop) == expected),
-              "middle click %d left mpv %s, not %s" % (clicks, mpv_status(desktop), expected))
+              "%s left mpv %s, not %s" % (method, mpv_status(desktop), expected))
         # Clicks at a person's pace: the next comes once mpv's announcement of this one has had
         # time to reach melobar too, not within the milliseconds after mpv answered us.
         time.sleep(0.3)
@@ -474,12 +476,62 @@ def scenario_menu_lists_players(desktop):
           "after the second player quit the menu is %r" % (menu(),))
 
 
-def start_mpv(desktop):
+def mpv_volume(desktop):
+    """mpv's Volume over MPRIS (1.0 is 100 %), or None."""
+    result = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.mpv",
+         "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+         "string:org.mpris.MediaPlayer2.Player", "string:Volume"],
+        env=desktop.env, capture_output=True, text=True, timeout=10)
+    for word in result.stdout.split():
+        try:
+            return float(word)
+        except ValueError:
+            continue
+    return None
+
+
+def volume_becomes(desktop, percent):
+    return wait_for(lambda: abs((mpv_volume(desktop) or -1.0) * 100.0 - percent) < 0.01)
+
+
+def scenario_wheel_and_tool_tip(desktop):
+    """The wheel on the panel's item (Scroll) sets mpv's volume, 5 % a notch of 120, up louder;
+    parts of a notch add up, sideways does nothing. The tool tip: the track as its title, the
+    album as its body."""
+    commands, host = start_bus_and_host(desktop)
+    start_mpv(desktop, artist="Nora Vale", title="Harbour Lights", album="Low Tide", volume=50)
+    desktop.start_program()
+    if not check(read_host_until_registered_with_label(host, "Nora Vale - Harbour Lights ",
+                                                       limit=20.0),
+                 "within 20 s, the item never registered with mpv's track as its label"):
+        return
+    commands.write("get ToolTip\n")
+    commands.flush()
+    events = read_host_until(host, "property")
+    tip = events[-1] if events else None
+    check(tip is not None and tip["value"][2:] == ["Nora Vale - Harbour Lights", "Low Tide"],
+          "the tool tip is %r" % (tip,))
+    for scroll, percent in (("120 vertical", 55), ("-120 vertical", 50), ("120 horizontal", 50),
+                            ("60 vertical", 50), ("60 vertical", 55), ("-240 Vertical", 45)):
+        commands.write("scroll %s\n" % scroll)
+        commands.flush()
+        check(read_host_until(host, "reply") is not None, "Scroll %s got no reply" % scroll)
+        check(volume_becomes(desktop, percent),
+              "after Scroll %s mpv's volume is %r, not %d %%"
+              % (scroll, mpv_volume(desktop), percent))
+
+
+def start_mpv(desktop, artist="Sine", title="Tone", album=None, volume=None):
     track = os.path.join(desktop.folder, "track.ogg")
-    subprocess.run(["sox", "-n", "--comment", "TITLE=Tone", "--add-comment", "ARTIST=Sine",
-                    track, "synth", "600", "sine", "440", "vol", "0.5"], check=True)
+    tags = ["--comment", "TITLE=" + title, "--add-comment", "ARTIST=" + artist]
+    if album:
+        tags += ["--add-comment", "ALBUM=" + album]
+    subprocess.run(["sox", "-n"] + tags + [track, "synth", "600", "sine", "440", "vol", "0.5"],
+                   check=True)
+    options = ["--volume=%d" % volume] if volume is not None else []
     desktop.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
-                   "--script=/usr/lib/mpv-mpris/mpris.so", track])
+                   "--script=/usr/lib/mpv-mpris/mpris.so"] + options + [track])
     check(wait_for(lambda: mpv_status(desktop) == "Playing"), "mpv doesn't play")
 
 
@@ -515,13 +567,13 @@ def menu_at(desktop, pid, known, point):
 
 
 def scenario_own_window_clicks(desktop):
-    """On the window of our own: a middle click pauses a playing mpv and plays it again; a
-    right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
+    """On the window of our own: a middle click pauses a playing mpv and plays it again; the
+    wheel sets its volume; a right click opens the menu, whose "Now Playing" opens the panel and "Quit" ends the
     program."""
     bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
                         stdout=subprocess.PIPE, text=True)
     desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    start_mpv(desktop)
+    start_mpv(desktop, volume=50)
     program = desktop.start_program()
     item = wait_for(lambda: desktop.window(ITEM_TITLE))
     if not check(item is not None, "no window of our own"):
@@ -533,6 +585,12 @@ def scenario_own_window_clicks(desktop):
         # Clicks at a person's pace: the next comes once mpv's announcement of this one has had
         # time to reach melobar too, not within the milliseconds after mpv answered us.
         time.sleep(0.3)
+    # The wheel: up (button 4) louder, down (5) quieter, 5 % a notch.
+    for button, percent in ((4, 55), (5, 50)):
+        desktop.click(*centre(item), button=button)
+        check(volume_becomes(desktop, percent),
+              "the wheel (button %d) left mpv's volume at %r, not %d %%"
+              % (button, mpv_volume(desktop), percent))
     check(desktop.window(PANEL_TITLE) is None, "a middle click opened the panel")
 
     known = (ITEM_TITLE, PANEL_TITLE)
@@ -556,6 +614,83 @@ def scenario_own_window_clicks(desktop):
     except subprocess.TimeoutExpired:
         status = None
     check(status == 0, "\"Quit\" left the program with status %r" % status)
+TRAY_ICON_TITLE = "Melobar tray icon"
+
+
+def embedded_in(desktop, title, tray_class):
+    """Whether the window named `title` lies inside a window of class `tray_class` (the tray
+    that embedded it): its parents up to the root, as the X server has them."""
+    def run(*argv):
+        return subprocess.run(argv, env=desktop.env, capture_output=True, text=True,
+                              timeout=10).stdout
+    found = run("xwininfo", "-root", "-tree")
+    line = next((l for l in found.splitlines() if '"%s"' % title in l), None)
+    if line is None:
+        return False
+    window = line.split()[0]
+    for _ in range(10):
+        tree = run("xwininfo", "-id", window, "-tree")
+        parent = next((l.split()[3] for l in tree.splitlines()
+                       if l.strip().startswith("Parent window id:")), "0x0")
+        if parent in ("0x0", None):
+            return False
+        if '"%s"' % tray_class in run("xprop", "-id", parent, "WM_CLASS"):
+            return True
+        window = parent
+    return False
+
+
+def start_trayer(desktop):
+    return desktop.start(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                          "request", "--height", "24"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def scenario_xembed_tray(desktop):
+    """No StatusNotifierWatcher, an XEmbed tray (trayer): the item is a window of ours that the
+    tray embeds, never the window of our own; a click on it opens the panel under it. The
+    tray gone, the window of our own comes (after the grace); the tray back, the icon goes
+    into it again."""
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    tray = start_trayer(desktop)
+    check(wait_for(lambda: desktop.window("panel") is not None), "trayer shows no panel")
+    desktop.start_program("--demo")
+    if not check(wait_for(lambda: embedded_in(desktop, TRAY_ICON_TITLE, "trayer")),
+                 "no window of melobar's is embedded in the tray"):
+        return
+    check(desktop.window(ITEM_TITLE) is None, "the window of our own beside the tray's icon")
+    icon = wait_for(lambda: (lambda w: w if w and w[2] >= 16 else None)(
+        desktop.window(TRAY_ICON_TITLE)))
+    if not check(icon is not None, "the tray's icon is %r" % (desktop.window(TRAY_ICON_TITLE),)):
+        return
+    # Drawn: the note in ink on the tray's grey.
+    check(wait_for(lambda: stat(desktop.shot("tray"), icon, "standard_deviation") > 0.05),
+          "nothing drawn in the tray's icon")
+    desktop.click(*centre(icon))
+    panel = wait_for(lambda: desktop.window(PANEL_TITLE))
+    check(panel is not None and panel[1] >= icon[1] + icon[3]
+          and abs(panel[0] + panel[2] // 2 - centre(icon)[0]) <= 250
+          and panel[0] + panel[2] <= SCREEN[0],
+          "a click on the tray's icon at %r put the panel at %r" % (icon, panel))
+    desktop.click(*centre(icon))
+    check(wait_for(lambda: desktop.window(PANEL_TITLE) is None), "a second click left it open")
+
+    tray.terminate()
+    tray.wait(10)
+    own = wait_for(lambda: desktop.window(ITEM_TITLE), limit=10.0)
+    check(own is not None, "the tray gone, no window of our own")
+    start_trayer(desktop)
+    check(wait_for(lambda: embedded_in(desktop, TRAY_ICON_TITLE, "trayer"), limit=10.0),
+          "the tray back, nothing of melobar's embedded in it")
+    check(wait_for(lambda: desktop.window(ITEM_TITLE) is None),
+          "the tray back, the window of our own stays")
+    back = wait_for(lambda: (lambda w: w if w and w[2] >= 16 else None)(
+        desktop.window(TRAY_ICON_TITLE)))
+    check(back is not None, "the tray back, its icon is %r" % (desktop.window(TRAY_ICON_TITLE),))
+
+
 def scenario_escape_closes_panel(desktop):
     """A panel opened by a click takes the keyboard: Escape closes it."""
     item = start_melobar(desktop, "--demo")
@@ -1295,6 +1430,8 @@ SCENARIOS = {
     "middle_click_plays_and_pauses": scenario_middle_click_plays_and_pauses,
     "own_window_clicks": scenario_own_window_clicks,
     "menu_lists_players": scenario_menu_lists_players,
+    "wheel_and_tool_tip": scenario_wheel_and_tool_tip,
+    "xembed_tray": scenario_xembed_tray,
 }
 
 if __name__ == "__main__":

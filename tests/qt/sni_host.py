@@ -6,7 +6,8 @@ JSON object a line: {"event": "registered", "service": ...}, the item's label as
 registration ({"event": "label", ...}), every XAyatanaNewLabel signal ({"event": "newLabel",
 ...}) and the answers to the commands it reads, one a line, from the FIFO named on its command
 line:
-    activate X Y | secondary X Y | get PROPERTY | menu | click ID | opened | restart MS
+    activate X Y | secondary X Y | ayatanaSecondary | scroll DELTA ORIENTATION | get PROPERTY
+    | menu | click ID | opened | restart MS
 ("opened" says the host opened the item's menu, as hosts do on showing it.) An optional second
 argument is the process name to take (as GNOME Shell's, whose extension opens the menu on a
 single click).
@@ -152,6 +153,13 @@ class Watcher(dbus.service.Object):
             item.get_dbus_method(method, ITEM_INTERFACE)(
                 dbus.Int32(int(words[1])), dbus.Int32(int(words[2])))
             say(event="reply", method=method)
+        elif verb == "ayatanaSecondary":
+            # MATE's Ayatana indicator applet's middle click.
+            item.get_dbus_method("XAyatanaSecondaryActivate", ITEM_INTERFACE)(dbus.UInt32(0))
+            say(event="reply", method="XAyatanaSecondaryActivate")
+        elif verb == "scroll":
+            item.get_dbus_method("Scroll", ITEM_INTERFACE)(dbus.Int32(int(words[1])), words[2])
+            say(event="reply", method="Scroll")
         elif verb == "get":
             value = item.Get(ITEM_INTERFACE, words[1], dbus_interface=dbus.PROPERTIES_IFACE)
             say(event="property", name=words[1], value=plain(value))

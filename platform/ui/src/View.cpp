@@ -101,6 +101,14 @@ void View::setAccessibilityLabel(std::string label) {
   notify(ViewChange::Content);
 }
 
+void View::setToolTip(std::string toolTip) {
+  if (toolTip == toolTip_) {
+    return;
+  }
+  toolTip_ = std::move(toolTip);
+  notify(ViewChange::Content);
+}
+
 void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {
   if (area &&
       std::find(trackingAreas_.begin(), trackingAreas_.end(), area) == trackingAreas_.end()) {

@@ -222,6 +222,12 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
   actions.togglePlay = [] {
     platform::ui::Application::shared().sendAction("togglePlay:", nullptr, nullptr);
   };
+  actions.turnVolume = [](int notches) {
+    const char* action = notches > 0 ? "raiseVolume:" : "lowerVolume:";
+    for (int i = 0; i < std::abs(notches); ++i) {
+      platform::ui::Application::shared().sendAction(action, nullptr, nullptr);
+    }
+  };
   actions.quit = [] { platform::ui::Application::shared().terminate(nullptr); };
   return actions;
 }

@@ -5,12 +5,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include "shared/ImageConversion.h"
 #include "shared/X11WindowHints.h"
 #include "status/StatusMenu.h"
 #include "status/StatusMetrics.h"
 #include "status/StatusText.h"
+#include "status/StatusToolTip.h"
 
 namespace platform::qt {
 
@@ -34,12 +37,9 @@ unsigned long FallbackStatusWindow::nativeWindow() const {
 }
 
 void FallbackStatusWindow::contentChanged() {
-  // The whole text, where the item shows it elided; wrapped, so a long one stays on the screen.
+  // The track, and the album under it, where the item shows the text elided.
   auto* button = item_.button();
-  const std::string title = button ? button->title() : std::string();
-  setToolTip(title.empty() ? QString()
-                           : QStringLiteral("<qt>") + boundedStatusText(title).toHtmlEscaped() +
-                                 QStringLiteral("</qt>"));
+  setToolTip(button ? toolTipRichText(statusToolTipOf(*button)) : QString());
   titleChanged_ = true;
   frameChanged();
   update();
@@ -141,7 +141,16 @@ void FallbackStatusWindow::paintEvent(QPaintEvent*) {
   }
 }
 
+bool FallbackStatusWindow::event(QEvent* event) {
+  // No tool tip over the item's own menu.
+  if (event->type() == QEvent::ToolTip && menu_ && menu_->isVisible()) {
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
+  QToolTip::hideText();
   switch (event->button()) {
     case Qt::LeftButton: {
       const QPointF at = event->position();
@@ -159,6 +168,15 @@ void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
     default:
       break;
   }
+}
+
+void FallbackStatusWindow::wheelEvent(QWheelEvent* event) {
+  // Up is louder; sideways does nothing.
+  const int notches = wheel_.add(event->angleDelta().y());
+  if (notches != 0 && actions_.turnVolume) {
+    actions_.turnVolume(notches);
+  }
+  event->accept();
 }
 
 void FallbackStatusWindow::showMenu(QPoint at) {

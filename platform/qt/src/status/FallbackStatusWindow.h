@@ -9,6 +9,7 @@
 #include "shared/PointerForwarder.h"
 #include "status/StatusItemActions.h"
 #include "status/StatusItemPresenter.h"
+#include "status/WheelNotches.h"
 
 namespace platform::qt {
 
@@ -30,8 +31,10 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   unsigned long nativeWindow() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void applyFrame();
@@ -41,6 +44,7 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   StatusItemActions actions_;
   PointerForwarder pointer_;
   QPointer<QMenu> menu_;
+  WheelNotches wheel_;
   bool highlighted_ = false;
   bool framePending_ = false;
   // The title as last drawn, elided to the room it had and laid out: made again only when the

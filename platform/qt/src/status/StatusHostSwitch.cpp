@@ -1,6 +1,7 @@
 #include "status/StatusHostSwitch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/StatusBar.h"
 
@@ -23,6 +24,13 @@ StatusHostSwitch::StatusHostSwitch(platform::ui::StatusItem& item, SessionBusOnQ
   grace_.setSingleShot(true);
   grace_.setInterval(watcherGrace);
   connect(&grace_, &QTimer::timeout, this, [this] { graceOver(); });
+  trayGrace_.setSingleShot(true);
+  trayGrace_.setInterval(watcherGrace);
+  connect(&trayGrace_, &QTimer::timeout, this, [this] { follow(); });
+  trayCalm_.setSingleShot(true);
+  trayCalm_.setInterval(trayCalm);
+  connect(&trayCalm_, &QTimer::timeout, this, [this] { follow(); });
+  tray_ = TrayManagerWatch::open([this] { trayChanged(); });
   undecided_.setSingleShot(true);
   connect(&undecided_, &QTimer::timeout, this, [this] {
     decided_ = true;
@@ -49,12 +57,17 @@ StatusHostSwitch::~StatusHostSwitch() {
   watcherProxy_.reset();
   busProxy_.reset();
   notifierItem_.reset();
+  trayIcon_.reset();
   window_.reset();
+  tray_.reset();
 }
 
 StatusItemPresenter* StatusHostSwitch::shown() const {
   if (notifierItem_) {
     return notifierItem_.get();
+  }
+  if (trayIcon_) {
+    return trayIcon_.get();
   }
   return window_.get();
 }
@@ -101,7 +114,7 @@ void StatusHostSwitch::lost() {
   host_ = Host::Unknown;
   decided_ = true;
   grace_.stop();
-  if (notifierItem_ || !window_) {
+  if (notifierItem_ || (!window_ && !trayIcon_)) {
     showOwnWindow();
   }
 }
@@ -179,14 +192,52 @@ void StatusHostSwitch::follow() {
     if (!grace_.isActive()) {
       grace_.start();
     }
-  } else if (!notifierItem_ && !window_ && decided_) {
-    showOwnWindow();
+  } else if (!notifierItem_ && decided_ && !trayGrace_.isActive()) {
+    // The tray's icon or the window, whichever the desktop has room for now.
+    const bool trayThere = trayReady();
+    if ((trayThere && !trayIcon_) || (!trayThere && !trayIcon_ && !window_)) {
+      showOwnWindow();
+    }
   }
+}
+
+void StatusHostSwitch::trayChanged() {
+  // The icon belongs to the manager that embedded it: another one, or none, takes it away.
+  if (trayIcon_ && trayIcon_->manager() != tray_->manager()) {
+    trayIcon_.reset();
+    trayIconGone_ = true;
+    if (tray_->manager() == 0) {
+      trayGrace_.start();  // a tray that restarts is back within it
+    }
+  }
+  if (tray_->manager() != 0) {
+    trayGrace_.stop();
+    // A manager that has just taken the selection may not have laid its tray out yet:
+    // trayer sized an icon docked at once to 1 px.
+    trayCalm_.start();
+  }
+  followSoon_.start();
+}
+
+bool StatusHostSwitch::trayReady() const {
+  return tray_ && tray_->manager() != 0 && !trayCalm_.isActive();
 }
 
 void StatusHostSwitch::graceOver() {
   if (!watcherOwned_ && notifierItem_) {
     showOwnWindow();
+  }
+}
+
+void StatusHostSwitch::showTrayIcon() {
+  const bool wasElsewhere =
+      notifierItem_ != nullptr || window_ != nullptr || std::exchange(trayIconGone_, false);
+  notifierItem_.reset();
+  window_.reset();
+  trayIcon_ = std::make_unique<XEmbedTrayIcon>(item_, *tray_, actions_);
+  trayIcon_->setHighlighted(highlighted_);
+  if (wasElsewhere && switched_) {
+    switched_();
   }
 }
 
@@ -207,16 +258,26 @@ void StatusHostSwitch::showStatusNotifierItem() {
     }
     return;
   }
-  const bool wasWindow = window_ != nullptr;
+  const bool wasWindow =
+      window_ != nullptr || trayIcon_ != nullptr || std::exchange(trayIconGone_, false);
   window_.reset();
+  trayIcon_.reset();
   if (wasWindow && switched_) {
     switched_();
   }
 }
 
 void StatusHostSwitch::showOwnWindow() {
-  const bool wasItem = notifierItem_ != nullptr;
+  if (trayReady()) {
+    if (!trayIcon_) {
+      showTrayIcon();
+    }
+    return;
+  }
+  const bool wasItem =
+      notifierItem_ != nullptr || trayIcon_ != nullptr || std::exchange(trayIconGone_, false);
   notifierItem_.reset();
+  trayIcon_.reset();
   if (window_) {
     return;
   }

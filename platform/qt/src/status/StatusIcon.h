@@ -9,6 +9,9 @@ namespace platform::qt {
 // The theme icon the package installs for the status item (packaging/icons), named to hosts
 // as IconName; hosts that recolour symbolic icons give it the bar's text colour.
 constexpr const char* statusIconName = "melobar-symbolic";
+// The program's full-colour icon, in the same theme folder: for hosts that draw no symbolic
+// icon from a path (Cinnamon's).
+constexpr const char* statusFullColourIconName = "melobar";
 
 // The folder holding the theme (hicolor/...) with that icon beside the program (the build
 // tree's share/icons, or the installed one), for the item's IconThemePath; empty when the

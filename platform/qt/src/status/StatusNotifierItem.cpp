@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 
 #include "platform/NotificationCenter.h"
 #include "shared/ImageConversion.h"
@@ -38,7 +39,9 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       actions_(std::move(actions)),
       refused_(std::move(refused)),
       serviceName_("org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(++itemsMade)) {
+                   std::to_string(++itemsMade)),
+      iconThemePath_(statusIconThemePath().toStdString()),
+      iconName_(statusIconName) {
   auto& connection = bus_.connection();
   object_ = sdbus::createObject(connection, itemPath);
   const char* const i = itemInterface;
@@ -50,10 +53,10 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("WindowId").onInterface(i).withGetter([] { return int32_t{0}; });
   // The theme icon for hosts that take names (Ayatana's take nothing else), the pixmap for
   // hosts that can't find it.
-  object_->registerProperty("IconThemePath")
-      .onInterface(i)
-      .withGetter(text(statusIconThemePath().toStdString()));
-  object_->registerProperty("IconName").onInterface(i).withGetter(text(statusIconName));
+  object_->registerProperty("IconThemePath").onInterface(i).withGetter([this] {
+    return iconThemePath_;
+  });
+  object_->registerProperty("IconName").onInterface(i).withGetter([this] { return iconName_; });
   object_->registerProperty("IconPixmap").onInterface(i).withGetter([this] { return icon_; });
   object_->registerProperty("OverlayIconName").onInterface(i).withGetter(text(""));
   object_->registerProperty("OverlayIconPixmap").onInterface(i).withGetter([] {
@@ -85,9 +88,24 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       .implementedAs([this](int32_t, int32_t) {
         QTimer::singleShot(0, this, [this] { actions_.togglePlay(); });
       });
+  // MATE's Ayatana indicator applet sends the middle click as this.
+  object_->registerMethod("XAyatanaSecondaryActivate")
+      .onInterface(i)
+      .implementedAs(
+          [this](uint32_t) { QTimer::singleShot(0, this, [this] { actions_.togglePlay(); }); });
   object_->registerMethod("ContextMenu").onInterface(i).implementedAs([](int32_t, int32_t) {});
+  // The wheel: the volume, up louder; sideways does nothing.
   object_->registerMethod("Scroll").onInterface(i).implementedAs(
-      [](int32_t, const std::string&) {});
+      [this](int32_t delta, const std::string& orientation) {
+        if (QString::fromStdString(orientation)
+                .compare(QLatin1String("vertical"), Qt::CaseInsensitive) != 0) {
+          return;
+        }
+        const int notches = wheel_.add(delta);
+        if (notches != 0) {
+          QTimer::singleShot(0, this, [this, notches] { actions_.turnVolume(notches); });
+        }
+      });
   for (const char* name :
        {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip"}) {
     object_->registerSignal(name).onInterface(i).withParameters<>();
@@ -164,7 +182,20 @@ void StatusNotifierItem::registerWithWatcher() {
         .onInterface("org.freedesktop.DBus")
         .withArguments(std::string(watcherName))
         .uponReplyInvoke([this](const sdbus::Error* error, uint32_t pid) {
-          menuOpeningIsAClick_ = error == nullptr && processName(pid) == "gnome-shell";
+          const auto watcher = error == nullptr ? processName(pid) : std::nullopt;
+          menuOpeningIsAClick_ = watcher == "gnome-shell";
+          // Cinnamon's watcher passes a name it finds in IconThemePath on as the file's path,
+          // and its applet loads a path only when the name has no "symbolic" in it (it asks
+          // the icon theme for a symbolic one, which knows no paths): there the full-colour
+          // icon of the same theme folder.
+          std::string iconName = watcher == "xapp-sn-watcher" && !iconThemePath_.empty()
+                                     ? std::string(statusFullColourIconName)
+                                     : std::string(statusIconName);
+          if (iconName != iconName_) {
+            iconName_ = std::move(iconName);
+            emitSignal("NewIcon");
+            bus_.process();
+          }
         });
     watcherProxy_ = sdbus::createProxy(bus_.connection(), watcherName, "/StatusNotifierWatcher");
     // Asynchronous: a watcher that reads our properties before it replies can't deadlock us.
@@ -215,13 +246,9 @@ std::vector<StatusNotifierItem::Pixmap> StatusNotifierItem::iconPixmaps() const 
 }
 
 StatusNotifierItem::ToolTip StatusNotifierItem::toolTip() const {
-  // The track in the title too: some hosts (LXQt) show only the title. Hosts read the body as
-  // (a subset of) HTML: the player's text goes in escaped.
-  if (toolTipText_.empty()) {
-    return ToolTip(std::string(), std::vector<Pixmap>{}, std::string("Melobar"), std::string());
-  }
-  const std::string body = QString::fromStdString(toolTipText_).toHtmlEscaped().toStdString();
-  return ToolTip(std::string(), std::vector<Pixmap>{}, toolTipText_, body);
+  // Hosts read the body as (a subset of) HTML: the player's text goes in escaped.
+  return ToolTip(std::string(), std::vector<Pixmap>{}, toolTip_.title.toStdString(),
+                 toolTip_.body.toHtmlEscaped().toStdString());
 }
 
 void StatusNotifierItem::emitSignal(const char* name) {
@@ -247,13 +274,14 @@ void StatusNotifierItem::contentChanged() {
                           : elidedStatusText(text, QApplication::font(),
                                              statusTextMaxWidth(screenWidth, labelIconWidth))
                                 .toStdString();
-  std::string toolTipText = title.empty() ? std::string() : text.toStdString();
+  StatusToolTip toolTip =
+      button ? statusToolTipOf(*button) : StatusToolTip{QStringLiteral("Melobar"), QString()};
   auto icon = iconPixmaps();
   const bool labelChanged = label != label_;
-  const bool toolTipChanged = toolTipText != toolTipText_;
+  const bool toolTipChanged = toolTip != toolTip_;
   const bool iconChanged = icon != icon_;
   label_ = std::move(label);
-  toolTipText_ = std::move(toolTipText);
+  toolTip_ = std::move(toolTip);
   icon_ = std::move(icon);
   try {
     if (labelChanged) {

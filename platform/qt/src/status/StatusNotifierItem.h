@@ -13,6 +13,8 @@
 #include "status/DBusMenu.h"
 #include "status/StatusItemActions.h"
 #include "status/StatusItemPresenter.h"
+#include "status/StatusToolTip.h"
+#include "status/WheelNotches.h"
 
 namespace platform::qt {
 
@@ -41,6 +43,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
 
   const std::string& label() const { return label_; }
   bool menuOpeningIsAClick() const { return menuOpeningIsAClick_; }
+  const std::string& iconName() const { return iconName_; }
   // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
   // one knows no items).
   void registerWithWatcher();
@@ -58,13 +61,16 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   StatusItemActions actions_;
   std::function<void()> refused_;
   std::string serviceName_;
+  std::string iconThemePath_;
+  std::string iconName_;
   bool ownsServiceName_ = false;
   bool nameSettled_ = false;
   std::string label_;
-  std::string toolTipText_;
+  StatusToolTip toolTip_;
   // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
   bool menuOpeningIsAClick_ = false;
   std::vector<Pixmap> icon_;
+  WheelNotches wheel_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<DBusMenu> menu_;
   std::unique_ptr<sdbus::IProxy> watcherProxy_;

@@ -51,6 +51,11 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
   void setAccessibilityLabel(std::string label);
 
+  // The text shown while the pointer rests on the view. Hosts that give a tool tip a heading
+  // (a status item's on a panel) take its first line as the heading and the rest as the body.
+  const std::string& toolTip() const { return toolTip_; }
+  void setToolTip(std::string toolTip);
+
   // The name the interface file gives the view (for tests and diagnostics).
   const std::string& identifier() const { return identifier_; }
 
@@ -88,6 +93,7 @@ class PLATFORM_API View : public Responder, public std::enable_shared_from_this<
   bool hidden_ = false;
   std::string identifier_;
   std::string accessibilityLabel_;
+  std::string toolTip_;
   std::unique_ptr<ViewPeer> peer_;
 };
 

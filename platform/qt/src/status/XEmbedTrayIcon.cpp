@@ -1,0 +1,217 @@
+#include "status/XEmbedTrayIcon.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "shared/ImageConversion.h"
+#include "status/StatusToolTip.h"
+
+namespace platform::qt {
+
+namespace {
+
+// The size trays start a new icon at (GNOME's); the manager gives it its own.
+constexpr int initialSide = 22;
+constexpr int showDelay = 300;  // ms
+
+const QColor darkInk(0x1c, 0x1c, 0x1c);
+const QColor lightInk(0xff, 0xff, 0xff);
+
+// The ink that reads on a background: its mean relative luminance decides.
+QColor inkFor(const QImage& background) {
+  if (background.isNull()) {
+    return darkInk;
+  }
+  const QImage small = background.scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB32);
+  double sum = 0.0;
+  for (int y = 0; y < small.height(); ++y) {
+    for (int x = 0; x < small.width(); ++x) {
+      const QColor colour = small.pixelColor(x, y);
+      auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+      };
+      sum += 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+             0.0722 * linear(colour.blueF());
+    }
+  }
+  const double luminance = sum / (small.width() * small.height());
+  // Where black and white read equally well against it.
+  return luminance > 0.179 ? darkInk : lightInk;
+}
+
+}  // namespace
+
+XEmbedTrayIcon::XEmbedTrayIcon(platform::ui::StatusItem& item, TrayManagerWatch& tray,
+                               StatusItemActions actions)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+      item_(item),
+      tray_(tray),
+      actions_(std::move(actions)),
+      manager_(tray.manager()) {
+  setWindowTitle(QString::fromLatin1(windowTitle));
+  nudge_.setSingleShot(true);
+  nudge_.setInterval(250);
+  connect(&nudge_, &QTimer::timeout, this, [this] { askAgain(); });
+  // Our window never has the focus: tool tips show all the same.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  // Trays that size icons by their request (trayer, GtkSocket) read it from the size hints.
+  resize(initialSide, initialSide);
+  setMinimumSize(initialSide, initialSide);
+  winId();
+  tray_.dock(static_cast<std::uint32_t>(winId()), size());
+  contentChanged();
+  // Shown once the tray has taken the window in: mapped by us before, it was laid out a pixel
+  // wide by trayer whenever it was the tray's first icon.
+  QTimer::singleShot(showDelay, this, [this] {
+    show();
+    nudge_.start();
+  });
+}
+
+XEmbedTrayIcon::~XEmbedTrayIcon() = default;
+
+unsigned long XEmbedTrayIcon::nativeWindow() const {
+  return testAttribute(Qt::WA_WState_Created) ? static_cast<unsigned long>(winId()) : 0UL;
+}
+
+void XEmbedTrayIcon::contentChanged() {
+  auto* button = item_.button();
+  setToolTip(button ? toolTipRichText(statusToolTipOf(*button)) : QString());
+  update();
+}
+
+void XEmbedTrayIcon::resizeEvent(QResizeEvent*) {
+  if (!nudge_.isActive() && nudges_ < maxNudges) {
+    nudge_.start();
+  }
+}
+
+bool XEmbedTrayIcon::squeezed() {
+  // As the server has it: Qt may not have heard of a size the tray gave before it showed us.
+  const QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
+  return place.isValid() && place.width() * 2 < place.height();
+}
+
+void XEmbedTrayIcon::askAgain() {
+  // trayer lays out the icon that comes first a pixel wide; asked again a moment later, it
+  // often gives the size asked for. Asked a few times at most: a tray that wants it so keeps
+  // it so.
+  if (!squeezed() || nudges_ >= maxNudges) {
+    return;
+  }
+  ++nudges_;
+  tray_.askForSize(static_cast<std::uint32_t>(winId()), QSize(initialSide, initialSide));
+  nudge_.start();
+}
+
+void XEmbedTrayIcon::paintEvent(QPaintEvent*) {
+  // The tray's background under us, as the server draws it for a ParentRelative window, then
+  // the icon on it: trays of every colour, with or without a compositor.
+  const auto window = static_cast<std::uint32_t>(winId());
+  tray_.clearToBackground(window, rect());
+  QImage background;
+  if (QScreen* where = screen()) {
+    background = where->grabWindow(winId(), 0, 0, width(), height()).toImage();
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!background.isNull()) {
+    painter.drawImage(rect(), background);
+  }
+  auto* button = item_.button();
+  std::shared_ptr<platform::Image> image = button ? button->image() : nullptr;
+  if (!image) {
+    image = platform::Image::named("StatusBarButtonImage");
+  }
+  if (!image) {
+    return;
+  }
+  // The template in the ink, at its own size or smaller to fit, centred.
+  QSizeF size = pointSize(*image);
+  const double fit =
+      std::min({1.0, (width() - 2.0) / size.width(), (height() - 2.0) / size.height()});
+  size *= std::max(0.1, fit);
+  const QImage picture = tinted(
+      toQImage(variantFor(*image, devicePixelRatioF() / std::max(0.1, fit))), inkFor(background));
+  const QRectF place(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0),
+                     size);
+  painter.drawImage(place, picture);
+}
+
+bool XEmbedTrayIcon::event(QEvent* event) {
+  // No tool tip over the item's own menu.
+  if (event->type() == QEvent::ToolTip && menu_ && menu_->isVisible()) {
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void XEmbedTrayIcon::mousePressEvent(QMouseEvent* event) {
+  QToolTip::hideText();
+  switch (event->button()) {
+    case Qt::LeftButton: {
+      // As a host's Activate: the panel at the icon, which the tray placed where Qt can't see.
+      QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
+      const QPoint at = place.isValid() ? place.center() : event->globalPosition().toPoint();
+      if (actions_.activate) {
+        actions_.activate(at.x(), at.y());
+      }
+      break;
+    }
+    case Qt::MiddleButton:
+      if (actions_.togglePlay) {
+        actions_.togglePlay();
+      }
+      break;
+    case Qt::RightButton:
+      showMenu(event->globalPosition().toPoint());
+      break;
+    default:
+      break;
+  }
+}
+
+void XEmbedTrayIcon::wheelEvent(QWheelEvent* event) {
+  // Up is louder; sideways does nothing.
+  const int notches = wheel_.add(event->angleDelta().y());
+  if (notches != 0 && actions_.turnVolume) {
+    actions_.turnVolume(notches);
+  }
+  event->accept();
+}
+
+void XEmbedTrayIcon::showMenu(QPoint at) {
+  if (!menu_) {
+    menu_ = new QMenu(this);
+    // Plain texts: no mnemonics.
+    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
+      if (actions_.showPanel) {
+        actions_.showPanel(true);
+      }
+    });
+    menu_->addAction(QStringLiteral("Quit"), this, [this] {
+      if (actions_.quit) {
+        actions_.quit();
+      }
+    });
+  }
+  // Beside the tray, as the panels' own menus open: under a top bar, over a bottom one.
+  const QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
+  const QScreen* where = QGuiApplication::screenAt(at);
+  if (place.isValid() && where) {
+    const bool upperHalf = place.center().y() < where->geometry().center().y();
+    at.setY(upperHalf ? place.bottom() + 1 : place.top() - menu_->sizeHint().height());
+  }
+  menu_->popup(at);
+}
+
+}  // namespace platform::qt
