@@ -259,6 +259,182 @@ def scenario_i3blocks(desktop):
           "a second click on the block left the panel open")
 
 
+I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 10
+focus_follows_mouse no
+"""
+
+
+def start_i3(desktop, bar=""):
+    """i3 on the test's display with a configuration of the test's own (and no i3bar unless
+    `bar` is one), its IPC socket in the test's folder; ready once it owns the root."""
+    config = os.path.join(desktop.folder, "i3.conf")
+    with open(config, "w") as out:
+        out.write(I3_CONFIG + bar)
+    desktop.env.setdefault("XDG_RUNTIME_DIR", os.path.join(desktop.folder, "runtime"))
+    os.makedirs(desktop.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    desktop.start(["i3", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def managed():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=desktop.env,
+                             capture_output=True, text=True, timeout=10).stdout
+        return "window id" in out
+    check(wait_for(managed), "i3 did not take the display")
+
+
+def x_focus(desktop):
+    """The window that has the X input focus, as xdotool names it."""
+    return desktop.xdotool("getwindowfocus", "-f")
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def own_window_keeps_off(desktop, bar, target_window):
+    """The window of our own: shown, not over `bar`, and the focus still with the other
+    application."""
+    item = wait_for(lambda: desktop.window(e2e.ITEM_TITLE))
+    if not check(item is not None, "no window of our own"):
+        return None
+    check(not overlap(item, bar), "the window of our own %r lies on the bar %r" % (item, bar))
+    check(x_focus(desktop) == target_window,
+          "the window of our own took the focus (%s, not %s)" % (x_focus(desktop), target_window))
+    return item
+
+
+POLYBAR_BOTTOM = """
+[bar/melobar]
+width = 100%
+height = 28
+bottom = true
+background = #000000
+foreground = #ffffff
+font-0 = DejaVu Sans:size=12;3
+modules-right = melobar
+
+"""
+
+
+def scenario_i3_polybar(desktop):
+    """i3 (no work area published) and docs/bars.md's polybar module at the bottom of the
+    screen, against mpv on a private bus: a click on the module opens the panel above the bar,
+    inside the area the bar's strut leaves; the window of our own keeps off the bar and takes
+    no focus from the application that has it."""
+    if not shutil.which("i3"):
+        print("skipped: i3 missing", file=sys.stderr)
+        sys.exit(77)
+    private_bus(desktop)
+    melobar_on_path(desktop)
+    start_i3(desktop)
+    target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
+                           stdout=subprocess.DEVNULL)
+    check(wait_for(lambda: x_focus(desktop) not in (None, "")), "the other application got no focus")
+    focused = x_focus(desktop)
+    start_mpv(desktop)
+    config = os.path.join(desktop.folder, "polybar.ini")
+    with open(config, "w") as out:
+        out.write(POLYBAR_BOTTOM + recipe("polybar", "ini"))
+    desktop.start(["polybar", "--config=" + config, "melobar"], stdout=subprocess.DEVNULL,
+                  stderr=subprocess.DEVNULL)
+    bar = (0, 772, 1280, 28)
+    text = (880, 772, 400, 28)
+    ink = lambda shot: stat(shot, text, "mean")  # noqa: E731
+    shown = wait_for(lambda: (lambda s: s if ink(s) > 0.02 else None)(desktop.shot("i3-polybar")),
+                     limit=15.0, step=0.5)
+    if not check(shown is not None, "polybar shows no text at the right of the bar"):
+        return
+    root = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], env=desktop.env,
+                          capture_output=True, text=True, timeout=10).stdout
+    check("not found" in root or "no such atom" in root, "i3 published a work area: %r" % root)
+
+    desktop.start_program()
+    own_window_keeps_off(desktop, bar, focused)
+    keep(desktop.shot("i3-own-window"))
+    # The module's text is right-aligned: a click in the bar near its right end hits it.
+    desktop.click(1240, 786)
+    panel = wait_for(lambda: desktop.window(e2e.PANEL_TITLE))
+    if check(panel is not None, "a click on the polybar module opened no panel"):
+        x, y, w, h = panel
+        check(y + h <= bar[1], "the panel %r reaches into the bar from y %d" % (panel, bar[1]))
+        check(y + h >= bar[1] - 40, "the panel %r is not against the bar" % (panel,))
+        check(x + w <= 1280 and x >= 0 and abs(x + w / 2 - 1240) <= 250 or x + w == 1280,
+              "the panel %r is not by the click" % (panel,))
+        shot = desktop.shot("i3-polybar-panel")
+        keep(shot)
+    desktop.click(1240, 786)
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+          "a second click on the module left the panel open")
+    # Around i3 the panel still has the keyboard (Escape), and a click elsewhere closes it.
+    for close, how in ((lambda: desktop.xdotool("key", "Escape"), "Escape"),
+                       (lambda: desktop.click(400, 400), "a click on another window")):
+        desktop.click(1240, 786)
+        if check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
+                 "the module opened no panel again"):
+            panel_id = desktop.xdotool("search", "--onlyvisible", "--name",
+                                       "^%s$" % e2e.PANEL_TITLE)
+            check(wait_for(lambda: x_focus(desktop) == panel_id),
+                  "the panel opened without the keyboard")
+            close()
+            check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+                  "%s left the panel open" % how)
+    target.terminate()
+
+
+I3BAR = """
+bar {
+  position top
+  status_command while :; do echo "status text of the bar at its right end"; sleep 5; done
+  tray_output none
+  font pango:DejaVu Sans 10
+}
+"""
+
+
+def scenario_i3_i3bar(desktop):
+    """i3 with i3bar at the top (its status text at the right end): the window of our own
+    shows under the bar, off its status text, and takes no focus."""
+    if not shutil.which("i3"):
+        print("skipped: i3 missing", file=sys.stderr)
+        sys.exit(77)
+    private_bus(desktop)
+    start_i3(desktop, I3BAR)
+    target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
+                           stdout=subprocess.DEVNULL)
+    check(wait_for(lambda: x_focus(desktop) not in (None, "")), "the other application got no focus")
+    focused = x_focus(desktop)
+
+    def i3bar():
+        found = desktop.xdotool("search", "--onlyvisible", "--class", "^i3bar$")
+        if not found:
+            return None
+        shell = desktop.xdotool("getwindowgeometry", "--shell", found.split()[0])
+        values = dict(line.split("=", 1) for line in shell.splitlines())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    bar = wait_for(i3bar)
+    if not check(bar is not None and bar[1] == 0, "no i3bar at the top: %r" % (bar,)):
+        return
+    desktop.start_program("--demo")
+    item = own_window_keeps_off(desktop, bar, focused)
+    if item:
+        check(item[0] + item[2] >= 1270 and item[1] == bar[1] + bar[3],
+              "the window of our own %r is not at the top right under the bar %r" % (item, bar))
+        panel = open_panel_here(desktop, item)
+        if panel:
+            check(panel[1] >= item[1] + item[3], "the panel %r covers the item %r" % (panel, item))
+    keep(desktop.shot("i3-i3bar"))
+    target.terminate()
+
+
+def open_panel_here(desktop, item):
+    desktop.click(*e2e.centre(item))
+    panel = wait_for(lambda: desktop.window(e2e.PANEL_TITLE))
+    check(panel is not None, "a click on the window of our own opened no panel")
+    return panel
+
+
 # The test's own look after the document's: the classes in colours a screenshot tells apart,
 # the clock in the bar's colour, so that only Melobar's text shows.
 WAYBAR_STYLE = """
@@ -403,6 +579,8 @@ SCENARIOS = {
     "instance_commands": scenario_instance_commands,
     "polybar": scenario_polybar,
     "i3blocks": scenario_i3blocks,
+    "i3_polybar": scenario_i3_polybar,
+    "i3_i3bar": scenario_i3_i3bar,
 }
 
 if __name__ == "__main__":

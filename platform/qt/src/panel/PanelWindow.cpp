@@ -14,7 +14,9 @@ namespace platform::qt {
 using platform::ui::Rect;
 
 PanelWindow::PanelWindow(platform::ui::Popover& popover, std::function<void()> onDeactivated)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                  (bypassWindowManager() ? Qt::X11BypassWindowManagerHint : Qt::WindowFlags())),
       popover_(popover),
       onDeactivated_(std::move(onDeactivated)),
       pointer_(*this, popover.window()) {
