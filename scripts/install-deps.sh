@@ -23,6 +23,8 @@ packages=(
   # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
   # sway (screenshots with grim); i3 under Xvfb, and XWayland for the panel on sway
   polybar i3blocks waybar sway grim fonts-dejavu-core i3-wm xwayland
+  # the tests' virtual pointer on headless sway (wayland-client, wayland-scanner)
+  libwayland-dev
   # XFCE's Generic Monitor, which runs the documented --once recipe (tests/docs)
   xfce4-genmon-plugin
   # the jq line of docs/desktop-backend.md (tests/docs)

@@ -574,6 +574,184 @@ def scenario_waybar(desktop):
     check(wait_for(lambda: children() - old, limit=5.0), "Waybar started no new melobar")
 
 
+class SwaySession:
+    """A headless sway (XWayland on) with a Waybar, run as nobody when the test is root (sway
+    refuses root), on a private session bus of the same user; programs started through sway
+    (swaymsg exec) get its whole environment: WAYLAND_DISPLAY, DISPLAY, SWAYSOCK."""
+
+    def __init__(self, desktop, waybar_config, style="", size=(1280, 800)):
+        self.size = size
+        for tool in ("sway", "waybar", "grim", "Xwayland", "swaymsg",
+                     os.path.join(e2e.BIN, "wl_pointer")):
+            if not shutil.which(tool):
+                print("skipped: %s missing" % tool, file=sys.stderr)
+                sys.exit(77)
+        self.desktop = desktop
+        self.user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+        self.folder = os.path.join(desktop.folder, "wayland")
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.makedirs(self.runtime)
+        os.chmod(desktop.folder, 0o755)
+        os.chmod(self.folder, 0o777)
+        os.chmod(self.runtime, 0o700)
+        if self.user:
+            shutil.chown(self.runtime, "nobody")
+        for name, text in (("waybar.json", waybar_config), ("style.css", style),
+                           ("sway.conf", "output HEADLESS-1 resolution %dx%d\n"
+                            "xwayland force\n" % size)):
+            with open(os.path.join(self.folder, name), "w") as out:
+                out.write(text)
+        self.env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = LineReader(bus.stdout).line(10)
+        if not address:
+            raise SystemExit("the bus of the Wayland session named no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.sway_log = open(os.path.join(self.folder, "sway.log"), "w+")
+        self.start(["sway", "-c", os.path.join(self.folder, "sway.conf")],
+                   stdout=self.sway_log, stderr=subprocess.STDOUT)
+        socket = wait_for(lambda: next((n for n in os.listdir(self.runtime)
+                                        if n.startswith("wayland-") and not n.endswith(".lock")),
+                                       None))
+        sway_socket = wait_for(lambda: next((n for n in os.listdir(self.runtime)
+                                             if n.startswith("sway-ipc.")), None))
+        if socket is None or sway_socket is None:
+            raise SystemExit("sway made no Wayland or IPC socket")
+        self.env["WAYLAND_DISPLAY"] = socket
+        self.env["SWAYSOCK"] = os.path.join(self.runtime, sway_socket)
+        self.start_pointer()
+        self.waybar = self.start(["waybar", "-c", os.path.join(self.folder, "waybar.json"),
+                                  "-s", os.path.join(self.folder, "style.css")],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def command(self, argv):
+        return self.user + ["env", "-i", *("%s=%s" % kv for kv in self.env.items()), *argv]
+
+    def start(self, argv, **options):
+        process = subprocess.Popen(self.command(argv), **options)
+        self.desktop.processes.append(process)
+        return process
+
+    def run(self, *argv):
+        done = subprocess.run(self.command(list(argv)), capture_output=True, text=True, timeout=10)
+        return done.stdout.strip()
+
+    def swaymsg(self, *arguments):
+        return self.run("swaymsg", *arguments)
+
+    def start_pointer(self):
+        """A virtual pointer (the tests' wl_pointer) on sway's seat, there before the clients
+        that are to see it, as a mouse plugged in would be."""
+        self.pointer = self.start([os.path.join(e2e.BIN, "wl_pointer"), *map(str, self.size)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                  bufsize=1)
+        self.pointer_lines = LineReader(self.pointer.stdout)
+        if self.pointer_lines.line(10) != "ready":
+            raise SystemExit("no virtual pointer on sway")
+
+    def click(self, x, y):
+        """A left click of the virtual pointer at x, y."""
+        self.pointer.stdin.write("click %d %d\n" % (x, y))
+        self.pointer.stdin.flush()
+        check(self.pointer_lines.line(10) == "ok", "the virtual pointer did not click")
+
+    def shot(self, name):
+        path = os.path.join(self.folder, name + ".png")
+        subprocess.run(self.command(["grim", path]), timeout=20, check=False)
+        return path if os.path.exists(path) else None
+
+    def x_display(self):
+        """XWayland's display, as sway hands it to what it starts."""
+        path = os.path.join(self.folder, "display")
+        self.swaymsg("exec", "echo $DISPLAY > " + path)
+        return wait_for(lambda: os.path.exists(path) and open(path).read().strip() or None)
+
+    def x_window(self, title):
+        """The geometry of the mapped XWayland window of that name, or None. (xdotool's
+        --onlyvisible finds no window on a rootless XWayland: xwininfo tells the map state.)"""
+        out = self.run("env", "DISPLAY=" + self.display, "xwininfo", "-name", title)
+        values = dict(line.strip().split(": ", 1) for line in out.splitlines() if ": " in line)
+        if values.get("Map State") != "IsViewable":
+            return None
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+
+WAYBAR_TRAY = """{"layer": "top", "position": "top", "height": 30,
+ "modules-right": ["tray"], "tray": {"icon-size": 20, "spacing": 8}}
+"""
+
+
+def scenario_sway_tray(desktop):
+    """Melobar's item in Waybar's tray on a headless sway, the panel through XWayland, against
+    mpv on the session's bus: a click on the item opens the panel against the bar within
+    300 px of the item, a click on the desktop closes it; a second click on the item too."""
+    sway = SwaySession(desktop, WAYBAR_TRAY, "* { font-family: 'DejaVu Sans'; }\n"
+                       "window#waybar { background: #000000; }\n")
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+    track = os.path.join(sway.folder, "track.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                    "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
+                   check=True, timeout=30)
+    os.chmod(track, 0o644)
+    sway.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                "--script=/usr/lib/mpv-mpris/mpris.so", track],
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: sway.run("playerctl", "-p", "mpv", "status") == "Playing"),
+          "mpv doesn't play")
+    errors = os.path.join(sway.folder, "melobar.err")
+    sway.swaymsg("exec", "melobar 2> " + errors)
+    bar = (0, 0, 1280, 30)
+    tray = (1080, 0, 200, 30)
+
+    def item_shown():
+        shot = sway.shot("tray")
+        return shot if shot and stat(shot, tray, "maxima") > 0.3 else None
+    shown = wait_for(item_shown, limit=15.0, step=0.5)
+    if not check(shown is not None, "Waybar's tray shows no item"):
+        keep(sway.shot("sway-tray-failed"))
+        return
+    keep(shown)
+    item = (1280 - 8 - 20 + 10, 15)  # the tray's last icon, at the right end
+    sway.click(*item)
+    panel = wait_for(lambda: sway.x_window(e2e.PANEL_TITLE))
+    if not check(panel is not None, "a click on the tray item opened no panel"):
+        keep(sway.shot("sway-tray-no-panel"))
+        sway.sway_log.seek(0)
+        print("sway's log ends:\n" + sway.sway_log.read()[-3000:], file=sys.stderr)
+        print("melobar's errors:\n" + open(errors).read()[-3000:], file=sys.stderr)
+    else:
+        x, y, w, h = panel
+        check(y == bar[3], "the panel %r is not against the bar (y %d)" % (panel, bar[3]))
+        check(abs(x + w / 2 - item[0]) <= 300 and x + w <= 1280,
+              "the panel %r is not within 300 px of the item at %r" % (panel, item))
+        keep(sway.shot("sway-tray-panel"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+          "a click on the desktop left the panel open")
+    keep(sway.shot("sway-tray-closed"))
+    # A second click on the item closes it too. The user's next click comes later than the
+    # program's half second in which a host's Activate after a close is the same click.
+    time.sleep(0.6)
+    sway.click(*item)
+    if check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE)) is not None,
+             "the item opened no panel again"):
+        sway.click(*item)
+        check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+              "a second click on the item left the panel open")
+    with open(errors) as log:
+        text = log.read()
+    check("Sanitizer" not in text and "runtime error" not in text, "melobar reported:\n" + text)
+
+
 SCENARIOS = {
     "waybar": scenario_waybar,
     "instance_commands": scenario_instance_commands,
@@ -581,6 +759,7 @@ SCENARIOS = {
     "i3blocks": scenario_i3blocks,
     "i3_polybar": scenario_i3_polybar,
     "i3_i3bar": scenario_i3_i3bar,
+    "sway_tray": scenario_sway_tray,
 }
 
 if __name__ == "__main__":

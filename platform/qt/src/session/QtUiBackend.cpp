@@ -19,6 +19,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
 #include "session/DisplayLoss.h"
+#include "session/SwayWorkspaces.h"
 #include "session/X11DockStruts.h"
 #include "shared/ImageConversion.h"
 #include "status/FallbackStatusWindow.h"
@@ -175,6 +176,19 @@ std::vector<ScreenArea> QtUiBackend::screens() const {
           frame, {docks->display.width / ratio, docks->display.height / ratio}, scaled);
     }
     areas.push_back({frame, work});
+  }
+  // Under sway, XWayland's screens say nothing of the bars (layer-shell's exclusive zones):
+  // sway's workspaces do.
+  if (waylandSession_) {
+    for (const Rect& workspace : swayVisibleWorkspaceAreas()) {
+      const platform::ui::Point middle{workspace.minX() + workspace.size.width / 2.0,
+                                       workspace.minY() + workspace.size.height / 2.0};
+      for (ScreenArea& area : areas) {
+        if (area.frame.contains(middle)) {
+          area.workArea = workspace;
+        }
+      }
+    }
   }
   return areas;
 }
