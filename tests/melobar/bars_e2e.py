@@ -688,15 +688,9 @@ WAYBAR_TRAY = """{"layer": "top", "position": "top", "height": 30,
 """
 
 
-def scenario_sway_tray(desktop):
-    """Melobar's item in Waybar's tray on a headless sway, the panel through XWayland, against
-    mpv on the session's bus: a click on the item opens the panel against the bar within
-    300 px of the item, a click on the desktop closes it; a second click on the item too."""
-    sway = SwaySession(desktop, WAYBAR_TRAY, "* { font-family: 'DejaVu Sans'; }\n"
-                       "window#waybar { background: #000000; }\n")
-    sway.display = sway.x_display()
-    if not check(sway.display, "sway named no XWayland display"):
-        return
+def start_mpv_and_melobar(sway, *arguments):
+    """mpv on the sway session's bus, and the desktop instance started by sway (so with its
+    environment); the file the instance writes its standard error to."""
     track = os.path.join(sway.folder, "track.ogg")
     subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
                     "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
@@ -708,7 +702,56 @@ def scenario_sway_tray(desktop):
     check(wait_for(lambda: sway.run("playerctl", "-p", "mpv", "status") == "Playing"),
           "mpv doesn't play")
     errors = os.path.join(sway.folder, "melobar.err")
-    sway.swaymsg("exec", "melobar 2> " + errors)
+    sway.swaymsg("exec", " ".join(["melobar", *arguments]) + " 2> " + errors)
+    return errors
+
+
+def clean_errors(errors):
+    with open(errors) as log:
+        text = log.read()
+    check("Sanitizer" not in text and "runtime error" not in text, "melobar reported:\n" + text)
+
+
+def scenario_sway_module(desktop):
+    """docs/bars.md's Waybar module on a headless sway, with the desktop instance on XWayland
+    a click on the module (melobar --toggle-panel) opens the panel at the bar's
+    right end, flush under it, and a click on the desktop closes it."""
+    fragment = recipe("Waybar", "json")
+    config = '{"layer": "top", "position": "top", "height": 30,\n' + fragment + "}\n"
+    sway = SwaySession(desktop, config, recipe("Waybar", "css") + WAYBAR_STYLE)
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+    errors = start_mpv_and_melobar(sway)
+    bar = (640, 0, 640, 30)
+    shown = wait_for(lambda: (lambda p: p if p and stat(p, bar, "mean.g") > 0.02 else None)(
+        sway.shot("module")), limit=15.0, step=0.5)
+    if not check(shown is not None, "Waybar shows no track"):
+        return
+    keep(shown)
+    sway.click(1100, 15)  # on the track's text; the tray and the clock follow it
+    panel = wait_for(lambda: sway.x_window(e2e.PANEL_TITLE))
+    if check(panel is not None, "a click on the module opened no panel"):
+        x, y, w, h = panel
+        check(y >= 30 and y <= 30 + 22 and x + w == 1280,
+              "the panel %r is not at the bar's right end, against it" % (panel,))
+        keep(sway.shot("sway-module-panel"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+          "a click on the desktop left the panel open")
+    clean_errors(errors)
+
+
+def scenario_sway_tray(desktop):
+    """Melobar's item in Waybar's tray on a headless sway, the panel through XWayland, against
+    mpv on the session's bus: a click on the item opens the panel against the bar within
+    300 px of the item, a click on the desktop closes it; a second click on the item too."""
+    sway = SwaySession(desktop, WAYBAR_TRAY, "* { font-family: 'DejaVu Sans'; }\n"
+                       "window#waybar { background: #000000; }\n")
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+    errors = start_mpv_and_melobar(sway)
     bar = (0, 0, 1280, 30)
     tray = (1080, 0, 200, 30)
 
@@ -747,9 +790,7 @@ def scenario_sway_tray(desktop):
         sway.click(*item)
         check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
               "a second click on the item left the panel open")
-    with open(errors) as log:
-        text = log.read()
-    check("Sanitizer" not in text and "runtime error" not in text, "melobar reported:\n" + text)
+    clean_errors(errors)
 
 
 SCENARIOS = {
@@ -760,6 +801,7 @@ SCENARIOS = {
     "i3_polybar": scenario_i3_polybar,
     "i3_i3bar": scenario_i3_i3bar,
     "sway_tray": scenario_sway_tray,
+    "sway_module": scenario_sway_module,
 }
 
 if __name__ == "__main__":
