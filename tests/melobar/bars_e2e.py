@@ -713,7 +713,7 @@ def clean_errors(errors):
 
 
 def scenario_sway_module(desktop):
-    """docs/bars.md's Waybar module on a headless sway, with the desktop instance on XWayland
+    """docs/bars.md's Waybar module on a headless sway, with the desktop instance on XWayland:
     a click on the module (melobar --toggle-panel) opens the panel at the bar's
     right end, flush under it, and a click on the desktop closes it."""
     fragment = recipe("Waybar", "json")
