@@ -240,6 +240,8 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     if (auto* button = item.button()) {
       button->performClick();
     }
+    // Spent by the panel the click opened; a click that closed one leaves nothing behind.
+    openAtStatusCorner_ = false;
   };
   actions.showPanel = [this, &item](bool fromTray) {
     if (anyPanelVisible()) {
@@ -257,6 +259,7 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     if (auto* button = item.button()) {
       button->performClick();
     }
+    openAtStatusCorner_ = false;
   };
   actions.menuOpenedByClick = [this, showPanel = actions.showPanel] {
     // The press on the item that opened the menu has closed an open panel: it stays closed.
