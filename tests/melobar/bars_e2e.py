@@ -331,7 +331,8 @@ def scenario_i3_polybar(desktop):
     start_i3(desktop)
     target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
                            stdout=subprocess.DEVNULL)
-    check(wait_for(lambda: x_focus(desktop) not in (None, "")), "the other application got no focus")
+    check(wait_for(lambda: x_focus(desktop) not in (None, "")),
+          "the other application got no focus")
     focused = x_focus(desktop)
     start_mpv(desktop)
     config = os.path.join(desktop.folder, "polybar.ini")
@@ -360,8 +361,8 @@ def scenario_i3_polybar(desktop):
         x, y, w, h = panel
         check(y + h <= bar[1], "the panel %r reaches into the bar from y %d" % (panel, bar[1]))
         check(y + h >= bar[1] - 40, "the panel %r is not against the bar" % (panel,))
-        check(x + w <= 1280 and x >= 0 and abs(x + w / 2 - 1240) <= 250 or x + w == 1280,
-              "the panel %r is not by the click" % (panel,))
+        check(x >= 0 and x + w <= 1280 and abs(x + w / 2 - 1240) <= 250,
+              "the panel %r is not on the screen by the click" % (panel,))
         shot = desktop.shot("i3-polybar-panel")
         keep(shot)
     desktop.click(1240, 786)
@@ -403,7 +404,8 @@ def scenario_i3_i3bar(desktop):
     start_i3(desktop, I3BAR)
     target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
                            stdout=subprocess.DEVNULL)
-    check(wait_for(lambda: x_focus(desktop) not in (None, "")), "the other application got no focus")
+    check(wait_for(lambda: x_focus(desktop) not in (None, "")),
+          "the other application got no focus")
     focused = x_focus(desktop)
 
     def i3bar():
