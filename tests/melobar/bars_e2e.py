@@ -287,6 +287,17 @@ def x_focus(desktop):
     return desktop.xdotool("getwindowfocus", "-f")
 
 
+def focused_application(desktop):
+    """Another application (the tests' press_target) that has the focus: its process and its
+    window."""
+    target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
+                           stdout=subprocess.DEVNULL)
+    window = wait_for(lambda: desktop.xdotool("search", "--name", "^press target$"))
+    check(window and wait_for(lambda: x_focus(desktop) == window),
+          "the other application got no focus")
+    return target, window
+
+
 def overlap(a, b):
     ax, ay, aw, ah = a
     bx, by, bw, bh = b
@@ -329,11 +340,7 @@ def scenario_i3_polybar(desktop):
     private_bus(desktop)
     melobar_on_path(desktop)
     start_i3(desktop)
-    target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
-                           stdout=subprocess.DEVNULL)
-    check(wait_for(lambda: x_focus(desktop) not in (None, "")),
-          "the other application got no focus")
-    focused = x_focus(desktop)
+    target, focused = focused_application(desktop)
     start_mpv(desktop)
     config = os.path.join(desktop.folder, "polybar.ini")
     with open(config, "w") as out:
@@ -402,11 +409,7 @@ def scenario_i3_i3bar(desktop):
         sys.exit(77)
     private_bus(desktop)
     start_i3(desktop, I3BAR)
-    target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
-                           stdout=subprocess.DEVNULL)
-    check(wait_for(lambda: x_focus(desktop) not in (None, "")),
-          "the other application got no focus")
-    focused = x_focus(desktop)
+    target, focused = focused_application(desktop)
 
     def i3bar():
         found = desktop.xdotool("search", "--onlyvisible", "--class", "^i3bar$")
