@@ -584,7 +584,7 @@ class SwaySession:
     refuses root), on a private session bus of the same user; programs started through sway
     (swaymsg exec) get its whole environment: WAYLAND_DISPLAY, DISPLAY, SWAYSOCK."""
 
-    def __init__(self, desktop, waybar_config, style="", size=(1280, 800)):
+    def __init__(self, desktop, waybar_config, style="", size=(1280, 800), sway_config=""):
         self.size = size
         for tool in ("sway", "waybar", "grim", "Xwayland", "swaymsg",
                      os.path.join(e2e.BIN, "wl_pointer")):
@@ -601,9 +601,9 @@ class SwaySession:
         os.chmod(self.runtime, 0o700)
         if self.user:
             shutil.chown(self.runtime, "nobody")
-        for name, text in (("waybar.json", waybar_config), ("style.css", style),
+        for name, text in (("waybar.json", waybar_config or ""), ("style.css", style),
                            ("sway.conf", "output HEADLESS-1 resolution %dx%d\n"
-                            "xwayland force\n" % size)):
+                            "xwayland force\n" % size + sway_config)):
             with open(os.path.join(self.folder, name), "w") as out:
                 out.write(text)
         self.env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": self.folder,
@@ -631,6 +631,8 @@ class SwaySession:
         self.env["WAYLAND_DISPLAY"] = socket
         self.env["SWAYSOCK"] = os.path.join(self.runtime, sway_socket)
         self.start_pointer()
+        if waybar_config is None:
+            return
         self.waybar = self.start(["waybar", "-c", os.path.join(self.folder, "waybar.json"),
                                   "-s", os.path.join(self.folder, "style.css")],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -747,6 +749,49 @@ def scenario_sway_module(desktop):
     clean_errors(errors)
 
 
+SWAYBAR_WITHOUT_TRAY = """
+bar {
+  position top
+  height 30
+  tray_output none
+  status_command while :; do echo "status text of the bar at its right end"; sleep 5; done
+}
+"""
+
+
+def scenario_sway_own_window(desktop):
+    """sway with its own bar at the top and no tray host: the window of our own, through
+    XWayland, at the top right under the bar, not managed by sway (so never tiled, centred or
+    focused) and the seat's focus left where it was; a click on it opens the panel under it."""
+    sway = SwaySession(desktop, None, sway_config=SWAYBAR_WITHOUT_TRAY)
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+
+    def focus():
+        return json.loads(sway.swaymsg("-t", "get_seats"))[0]["focus"]
+    before = focus()
+    errors = start_mpv_and_melobar(sway)
+    item = wait_for(lambda: sway.x_window(e2e.ITEM_TITLE), limit=15.0)
+    if not check(item is not None, "no window of our own"):
+        return
+    x, y, w, h = item
+    check(y == 30 and x + w == 1280,
+          "the window of our own %r is not at the top right under the bar" % (item,))
+    check("Melobar" not in sway.swaymsg("-t", "get_tree"), "sway manages the window of our own")
+    check(focus() == before, "the window of our own took the seat's focus")
+    sway.click(x + w // 2, y + h // 2)
+    panel = wait_for(lambda: sway.x_window(e2e.PANEL_TITLE))
+    if check(panel is not None, "a click on the window of our own opened no panel"):
+        check(panel[1] >= y + h and panel[1] <= y + h + 8 and panel[0] + panel[2] <= 1280,
+              "the panel %r is not under the window %r" % (panel, item))
+        keep(sway.shot("sway-own-window"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+          "a click on the desktop left the panel open")
+    clean_errors(errors)
+
+
 def scenario_sway_tray(desktop):
     """Melobar's item in Waybar's tray on a headless sway, the panel through XWayland, against
     mpv on the session's bus: a click on the item opens the panel against the bar within
@@ -807,6 +852,7 @@ SCENARIOS = {
     "i3_i3bar": scenario_i3_i3bar,
     "sway_tray": scenario_sway_tray,
     "sway_module": scenario_sway_module,
+    "sway_own_window": scenario_sway_own_window,
 }
 
 if __name__ == "__main__":
