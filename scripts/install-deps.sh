@@ -21,8 +21,10 @@ packages=(
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-dbus python3-gi
   # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
-  # sway (screenshots with grim)
-  polybar i3blocks waybar sway grim fonts-dejavu-core
+  # sway (screenshots with grim); i3 under Xvfb, and XWayland for the panel on sway
+  polybar i3blocks waybar sway grim fonts-dejavu-core i3-wm xwayland
+  # the tests' virtual pointer on headless sway (wayland-client, wayland-scanner)
+  libwayland-dev
   # an XEmbed-only system tray (tests/qt, tests/desktops)
   trayer
   # XFCE's Generic Monitor, which runs the documented --once recipe (tests/docs)

@@ -259,6 +259,187 @@ def scenario_i3blocks(desktop):
           "a second click on the block left the panel open")
 
 
+I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 10
+focus_follows_mouse no
+"""
+
+
+def start_i3(desktop, bar=""):
+    """i3 on the test's display with a configuration of the test's own (and no i3bar unless
+    `bar` is one), its IPC socket in the test's folder; ready once it owns the root."""
+    config = os.path.join(desktop.folder, "i3.conf")
+    with open(config, "w") as out:
+        out.write(I3_CONFIG + bar)
+    desktop.env.setdefault("XDG_RUNTIME_DIR", os.path.join(desktop.folder, "runtime"))
+    os.makedirs(desktop.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    desktop.start(["i3", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def managed():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=desktop.env,
+                             capture_output=True, text=True, timeout=10).stdout
+        return "window id" in out
+    check(wait_for(managed), "i3 did not take the display")
+
+
+def x_focus(desktop):
+    """The window that has the X input focus, as xdotool names it."""
+    return desktop.xdotool("getwindowfocus", "-f")
+
+
+def focused_application(desktop):
+    """Another application (the tests' press_target) that has the focus: its process and its
+    window."""
+    target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
+                           stdout=subprocess.DEVNULL)
+    window = wait_for(lambda: desktop.xdotool("search", "--name", "^press target$"))
+    check(window and wait_for(lambda: x_focus(desktop) == window),
+          "the other application got no focus")
+    return target, window
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def own_window_keeps_off(desktop, bar, target_window):
+    """The window of our own: shown, not over `bar`, and the focus still with the other
+    application."""
+    item = wait_for(lambda: desktop.window(e2e.ITEM_TITLE))
+    if not check(item is not None, "no window of our own"):
+        return None
+    check(not overlap(item, bar), "the window of our own %r lies on the bar %r" % (item, bar))
+    check(x_focus(desktop) == target_window,
+          "the window of our own took the focus (%s, not %s)" % (x_focus(desktop), target_window))
+    return item
+
+
+POLYBAR_BOTTOM = """
+[bar/melobar]
+width = 100%
+height = 28
+bottom = true
+background = #000000
+foreground = #ffffff
+font-0 = DejaVu Sans:size=12;3
+modules-right = melobar
+
+"""
+
+
+def scenario_i3_polybar(desktop):
+    """i3 (no work area published) and docs/bars.md's polybar module at the bottom of the
+    screen, against mpv on a private bus: a click on the module opens the panel above the bar,
+    inside the area the bar's strut leaves; the window of our own keeps off the bar and takes
+    no focus from the application that has it."""
+    if not shutil.which("i3"):
+        print("skipped: i3 missing", file=sys.stderr)
+        sys.exit(77)
+    private_bus(desktop)
+    melobar_on_path(desktop)
+    start_i3(desktop)
+    target, focused = focused_application(desktop)
+    start_mpv(desktop)
+    config = os.path.join(desktop.folder, "polybar.ini")
+    with open(config, "w") as out:
+        out.write(POLYBAR_BOTTOM + recipe("polybar", "ini"))
+    desktop.start(["polybar", "--config=" + config, "melobar"], stdout=subprocess.DEVNULL,
+                  stderr=subprocess.DEVNULL)
+    bar = (0, 772, 1280, 28)
+    text = (880, 772, 400, 28)
+    ink = lambda shot: stat(shot, text, "mean")  # noqa: E731
+    shown = wait_for(lambda: (lambda s: s if ink(s) > 0.02 else None)(desktop.shot("i3-polybar")),
+                     limit=15.0, step=0.5)
+    if not check(shown is not None, "polybar shows no text at the right of the bar"):
+        return
+    root = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], env=desktop.env,
+                          capture_output=True, text=True, timeout=10).stdout
+    check("not found" in root or "no such atom" in root, "i3 published a work area: %r" % root)
+
+    desktop.start_program()
+    own_window_keeps_off(desktop, bar, focused)
+    keep(desktop.shot("i3-own-window"))
+    # The module's text is right-aligned: a click in the bar near its right end hits it.
+    desktop.click(1240, 786)
+    panel = wait_for(lambda: desktop.window(e2e.PANEL_TITLE))
+    if check(panel is not None, "a click on the polybar module opened no panel"):
+        x, y, w, h = panel
+        check(y + h <= bar[1], "the panel %r reaches into the bar from y %d" % (panel, bar[1]))
+        check(y + h >= bar[1] - 40, "the panel %r is not against the bar" % (panel,))
+        check(x >= 0 and x + w <= 1280 and abs(x + w / 2 - 1240) <= 250,
+              "the panel %r is not on the screen by the click" % (panel,))
+        shot = desktop.shot("i3-polybar-panel")
+        keep(shot)
+    desktop.click(1240, 786)
+    check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+          "a second click on the module left the panel open")
+    # Around i3 the panel still has the keyboard (Escape), and a click elsewhere closes it.
+    for close, how in ((lambda: desktop.xdotool("key", "Escape"), "Escape"),
+                       (lambda: desktop.click(400, 400), "a click on another window")):
+        desktop.click(1240, 786)
+        if check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
+                 "the module opened no panel again"):
+            panel_id = desktop.xdotool("search", "--onlyvisible", "--name",
+                                       "^%s$" % e2e.PANEL_TITLE)
+            check(wait_for(lambda: x_focus(desktop) == panel_id),
+                  "the panel opened without the keyboard")
+            close()
+            check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE) is None),
+                  "%s left the panel open" % how)
+    target.terminate()
+
+
+I3BAR = """
+bar {
+  position top
+  status_command while :; do echo "status text of the bar at its right end"; sleep 5; done
+  tray_output none
+  font pango:DejaVu Sans 10
+}
+"""
+
+
+def scenario_i3_i3bar(desktop):
+    """i3 with i3bar at the top (its status text at the right end): the window of our own
+    shows under the bar, off its status text, and takes no focus."""
+    if not shutil.which("i3"):
+        print("skipped: i3 missing", file=sys.stderr)
+        sys.exit(77)
+    private_bus(desktop)
+    start_i3(desktop, I3BAR)
+    target, focused = focused_application(desktop)
+
+    def i3bar():
+        found = desktop.xdotool("search", "--onlyvisible", "--class", "^i3bar$")
+        if not found:
+            return None
+        shell = desktop.xdotool("getwindowgeometry", "--shell", found.split()[0])
+        values = dict(line.split("=", 1) for line in shell.splitlines())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    bar = wait_for(i3bar)
+    if not check(bar is not None and bar[1] == 0, "no i3bar at the top: %r" % (bar,)):
+        return
+    desktop.start_program("--demo")
+    item = own_window_keeps_off(desktop, bar, focused)
+    if item:
+        check(item[0] + item[2] >= 1270 and item[1] == bar[1] + bar[3],
+              "the window of our own %r is not at the top right under the bar %r" % (item, bar))
+        panel = open_panel_here(desktop, item)
+        if panel:
+            check(panel[1] >= item[1] + item[3], "the panel %r covers the item %r" % (panel, item))
+    keep(desktop.shot("i3-i3bar"))
+    target.terminate()
+
+
+def open_panel_here(desktop, item):
+    desktop.click(*e2e.centre(item))
+    panel = wait_for(lambda: desktop.window(e2e.PANEL_TITLE))
+    check(panel is not None, "a click on the window of our own opened no panel")
+    return panel
+
+
 # The test's own look after the document's: the classes in colours a screenshot tells apart,
 # the clock in the bar's colour, so that only Melobar's text shows.
 WAYBAR_STYLE = """
@@ -398,11 +579,280 @@ def scenario_waybar(desktop):
     check(wait_for(lambda: children() - old, limit=5.0), "Waybar started no new melobar")
 
 
+class SwaySession:
+    """A headless sway (XWayland on) with a Waybar, run as nobody when the test is root (sway
+    refuses root), on a private session bus of the same user; programs started through sway
+    (swaymsg exec) get its whole environment: WAYLAND_DISPLAY, DISPLAY, SWAYSOCK."""
+
+    def __init__(self, desktop, waybar_config, style="", size=(1280, 800), sway_config=""):
+        self.size = size
+        for tool in ("sway", "waybar", "grim", "Xwayland", "swaymsg",
+                     os.path.join(e2e.BIN, "wl_pointer")):
+            if not shutil.which(tool):
+                print("skipped: %s missing" % tool, file=sys.stderr)
+                sys.exit(77)
+        self.desktop = desktop
+        self.user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+        self.folder = os.path.join(desktop.folder, "wayland")
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.makedirs(self.runtime)
+        os.chmod(desktop.folder, 0o755)
+        os.chmod(self.folder, 0o777)
+        os.chmod(self.runtime, 0o700)
+        if self.user:
+            shutil.chown(self.runtime, "nobody")
+        for name, text in (("waybar.json", waybar_config or ""), ("style.css", style),
+                           ("sway.conf", "output HEADLESS-1 resolution %dx%d\n"
+                            "xwayland force\n" % size + sway_config)):
+            with open(os.path.join(self.folder, name), "w") as out:
+                out.write(text)
+        self.env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = LineReader(bus.stdout).line(10)
+        if not address:
+            raise SystemExit("the bus of the Wayland session named no address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.sway_log = open(os.path.join(self.folder, "sway.log"), "w+")
+        self.start(["sway", "-c", os.path.join(self.folder, "sway.conf")],
+                   stdout=self.sway_log, stderr=subprocess.STDOUT)
+        socket = wait_for(lambda: next((n for n in os.listdir(self.runtime)
+                                        if n.startswith("wayland-") and not n.endswith(".lock")),
+                                       None))
+        sway_socket = wait_for(lambda: next((n for n in os.listdir(self.runtime)
+                                             if n.startswith("sway-ipc.")), None))
+        if socket is None or sway_socket is None:
+            raise SystemExit("sway made no Wayland or IPC socket")
+        self.env["WAYLAND_DISPLAY"] = socket
+        self.env["SWAYSOCK"] = os.path.join(self.runtime, sway_socket)
+        self.start_pointer()
+        if waybar_config is None:
+            return
+        self.waybar = self.start(["waybar", "-c", os.path.join(self.folder, "waybar.json"),
+                                  "-s", os.path.join(self.folder, "style.css")],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def command(self, argv):
+        return self.user + ["env", "-i", *("%s=%s" % kv for kv in self.env.items()), *argv]
+
+    def start(self, argv, **options):
+        process = subprocess.Popen(self.command(argv), **options)
+        self.desktop.processes.append(process)
+        return process
+
+    def run(self, *argv):
+        done = subprocess.run(self.command(list(argv)), capture_output=True, text=True, timeout=10)
+        return done.stdout.strip()
+
+    def swaymsg(self, *arguments):
+        return self.run("swaymsg", *arguments)
+
+    def start_pointer(self):
+        """A virtual pointer (the tests' wl_pointer) on sway's seat, there before the clients
+        that are to see it, as a mouse plugged in would be."""
+        self.pointer = self.start([os.path.join(e2e.BIN, "wl_pointer"), *map(str, self.size)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                  bufsize=1)
+        self.pointer_lines = LineReader(self.pointer.stdout)
+        if self.pointer_lines.line(10) != "ready":
+            raise SystemExit("no virtual pointer on sway")
+
+    def click(self, x, y):
+        """A left click of the virtual pointer at x, y."""
+        self.pointer.stdin.write("click %d %d\n" % (x, y))
+        self.pointer.stdin.flush()
+        check(self.pointer_lines.line(10) == "ok", "the virtual pointer did not click")
+
+    def shot(self, name):
+        path = os.path.join(self.folder, name + ".png")
+        subprocess.run(self.command(["grim", path]), timeout=20, check=False)
+        return path if os.path.exists(path) else None
+
+    def x_display(self):
+        """XWayland's display, as sway hands it to what it starts."""
+        path = os.path.join(self.folder, "display")
+        self.swaymsg("exec", "echo $DISPLAY > " + path)
+        return wait_for(lambda: os.path.exists(path) and open(path).read().strip() or None)
+
+    def x_window(self, title):
+        """The geometry of the mapped XWayland window of that name, or None. (xdotool's
+        --onlyvisible finds no window on a rootless XWayland: xwininfo tells the map state.)"""
+        out = self.run("env", "DISPLAY=" + self.display, "xwininfo", "-name", title)
+        values = dict(line.strip().split(": ", 1) for line in out.splitlines() if ": " in line)
+        if values.get("Map State") != "IsViewable":
+            return None
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+
+WAYBAR_TRAY = """{"layer": "top", "position": "top", "height": 30,
+ "modules-right": ["tray"], "tray": {"icon-size": 20, "spacing": 8}}
+"""
+
+
+def start_mpv_and_melobar(sway, *arguments):
+    """mpv on the sway session's bus, and the desktop instance started by sway (so with its
+    environment); the file the instance writes its standard error to."""
+    track = os.path.join(sway.folder, "track.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                    "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
+                   check=True, timeout=30)
+    os.chmod(track, 0o644)
+    sway.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                "--script=/usr/lib/mpv-mpris/mpris.so", track],
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: sway.run("playerctl", "-p", "mpv", "status") == "Playing"),
+          "mpv doesn't play")
+    errors = os.path.join(sway.folder, "melobar.err")
+    sway.swaymsg("exec", " ".join(["melobar", *arguments]) + " 2> " + errors)
+    return errors
+
+
+def clean_errors(errors):
+    with open(errors) as log:
+        text = log.read()
+    check("Sanitizer" not in text and "runtime error" not in text, "melobar reported:\n" + text)
+
+
+def scenario_sway_module(desktop):
+    """docs/bars.md's Waybar module on a headless sway, with the desktop instance on XWayland:
+    a click on the module (melobar --toggle-panel) opens the panel at the bar's
+    right end, flush under it, and a click on the desktop closes it."""
+    fragment = recipe("Waybar", "json")
+    config = '{"layer": "top", "position": "top", "height": 30,\n' + fragment + "}\n"
+    sway = SwaySession(desktop, config, recipe("Waybar", "css") + WAYBAR_STYLE)
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+    errors = start_mpv_and_melobar(sway)
+    bar = (640, 0, 640, 30)
+    shown = wait_for(lambda: (lambda p: p if p and stat(p, bar, "mean.g") > 0.02 else None)(
+        sway.shot("module")), limit=15.0, step=0.5)
+    if not check(shown is not None, "Waybar shows no track"):
+        return
+    keep(shown)
+    sway.click(1100, 15)  # on the track's text; the tray and the clock follow it
+    panel = wait_for(lambda: sway.x_window(e2e.PANEL_TITLE))
+    if check(panel is not None, "a click on the module opened no panel"):
+        x, y, w, h = panel
+        check(y >= 30 and y <= 30 + 22 and x + w == 1280,
+              "the panel %r is not at the bar's right end, against it" % (panel,))
+        keep(sway.shot("sway-module-panel"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+          "a click on the desktop left the panel open")
+    clean_errors(errors)
+
+
+SWAYBAR_WITHOUT_TRAY = """
+bar {
+  position top
+  height 30
+  tray_output none
+  status_command while :; do echo "status text of the bar at its right end"; sleep 5; done
+}
+"""
+
+
+def scenario_sway_own_window(desktop):
+    """sway with its own bar at the top and no tray host: the window of our own, through
+    XWayland, at the top right under the bar, not managed by sway (so never tiled, centred or
+    focused) and the seat's focus left where it was; a click on it opens the panel under it."""
+    sway = SwaySession(desktop, None, sway_config=SWAYBAR_WITHOUT_TRAY)
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+
+    def focus():
+        return json.loads(sway.swaymsg("-t", "get_seats"))[0]["focus"]
+    before = focus()
+    errors = start_mpv_and_melobar(sway)
+    item = wait_for(lambda: sway.x_window(e2e.ITEM_TITLE), limit=15.0)
+    if not check(item is not None, "no window of our own"):
+        return
+    x, y, w, h = item
+    check(y == 30 and x + w == 1280,
+          "the window of our own %r is not at the top right under the bar" % (item,))
+    check("Melobar" not in sway.swaymsg("-t", "get_tree"), "sway manages the window of our own")
+    check(focus() == before, "the window of our own took the seat's focus")
+    sway.click(x + w // 2, y + h // 2)
+    panel = wait_for(lambda: sway.x_window(e2e.PANEL_TITLE))
+    if check(panel is not None, "a click on the window of our own opened no panel"):
+        check(panel[1] >= y + h and panel[1] <= y + h + 8 and panel[0] + panel[2] <= 1280,
+              "the panel %r is not under the window %r" % (panel, item))
+        keep(sway.shot("sway-own-window"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+          "a click on the desktop left the panel open")
+    clean_errors(errors)
+
+
+def scenario_sway_tray(desktop):
+    """Melobar's item in Waybar's tray on a headless sway, the panel through XWayland, against
+    mpv on the session's bus: a click on the item opens the panel against the bar within
+    300 px of the item, a click on the desktop closes it; a second click on the item too."""
+    sway = SwaySession(desktop, WAYBAR_TRAY, "* { font-family: 'DejaVu Sans'; }\n"
+                       "window#waybar { background: #000000; }\n")
+    sway.display = sway.x_display()
+    if not check(sway.display, "sway named no XWayland display"):
+        return
+    errors = start_mpv_and_melobar(sway)
+    bar = (0, 0, 1280, 30)
+    tray = (1080, 0, 200, 30)
+
+    def item_shown():
+        shot = sway.shot("tray")
+        return shot if shot and stat(shot, tray, "maxima") > 0.3 else None
+    shown = wait_for(item_shown, limit=15.0, step=0.5)
+    if not check(shown is not None, "Waybar's tray shows no item"):
+        keep(sway.shot("sway-tray-failed"))
+        return
+    keep(shown)
+    item = (1280 - 8 - 20 + 10, 15)  # the tray's last icon, at the right end
+    sway.click(*item)
+    panel = wait_for(lambda: sway.x_window(e2e.PANEL_TITLE))
+    if not check(panel is not None, "a click on the tray item opened no panel"):
+        keep(sway.shot("sway-tray-no-panel"))
+        sway.sway_log.seek(0)
+        print("sway's log ends:\n" + sway.sway_log.read()[-3000:], file=sys.stderr)
+        print("melobar's errors:\n" + open(errors).read()[-3000:], file=sys.stderr)
+    else:
+        x, y, w, h = panel
+        check(y == bar[3], "the panel %r is not against the bar (y %d)" % (panel, bar[3]))
+        check(abs(x + w / 2 - item[0]) <= 300 and x + w <= 1280,
+              "the panel %r is not within 300 px of the item at %r" % (panel, item))
+        keep(sway.shot("sway-tray-panel"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+          "a click on the desktop left the panel open")
+    keep(sway.shot("sway-tray-closed"))
+    # A second click on the item closes it too. The user's next click comes later than the
+    # program's half second in which a host's Activate after a close is the same click.
+    time.sleep(0.6)
+    sway.click(*item)
+    if check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE)) is not None,
+             "the item opened no panel again"):
+        sway.click(*item)
+        check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
+              "a second click on the item left the panel open")
+    clean_errors(errors)
+
+
 SCENARIOS = {
     "waybar": scenario_waybar,
     "instance_commands": scenario_instance_commands,
     "polybar": scenario_polybar,
     "i3blocks": scenario_i3blocks,
+    "i3_polybar": scenario_i3_polybar,
+    "i3_i3bar": scenario_i3_i3bar,
+    "sway_tray": scenario_sway_tray,
+    "sway_module": scenario_sway_module,
+    "sway_own_window": scenario_sway_own_window,
 }
 
 if __name__ == "__main__":

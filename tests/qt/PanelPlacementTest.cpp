@@ -200,4 +200,147 @@ TEST(FromDevicePixels, EachScreenKeepsItsOriginAndScalesTheRest) {
   EXPECT_EQ(platform::qt::fromDevicePixels(Point{9000, 9000}, screens), (Point{9000, 9000}));
 }
 
+using platform::qt::DockStrut;
+
+struct StrutRow {
+  const char* name;
+  Rect frame;
+  std::vector<DockStrut> struts;
+  Rect expected;
+};
+
+class WorkAreaFromStrutsTest : public ::testing::TestWithParam<StrutRow> {};
+
+// Two screens side by side on one 2560 x 800 display.
+TEST_P(WorkAreaFromStrutsTest, TakesTheDocksBandsOff) {
+  const auto& row = GetParam();
+  EXPECT_EQ(platform::qt::workAreaFromStruts(row.frame, {2560, 800}, row.struts), row.expected);
+}
+
+DockStrut bottomStrut(double thickness, double startX, double endX) {
+  DockStrut strut;
+  strut.bottom = thickness;
+  strut.bottomStartX = startX;
+  strut.bottomEndX = endX;
+  return strut;
+}
+
+DockStrut topStrut(double thickness, double startX, double endX) {
+  DockStrut strut;
+  strut.top = thickness;
+  strut.topStartX = startX;
+  strut.topEndX = endX;
+  return strut;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Docks, WorkAreaFromStrutsTest,
+    ::testing::Values(
+        // polybar at the bottom of the left screen, as i3 leaves it (no work area published).
+        StrutRow{"PolybarAtTheBottom",
+                 makeRect(0, 0, 1280, 800),
+                 {bottomStrut(28, 0, 1279)},
+                 makeRect(0, 0, 1280, 772)},
+        // i3bar at the top and polybar at the bottom: both bands go.
+        StrutRow{"BarsAtTopAndBottom",
+                 makeRect(0, 0, 1280, 800),
+                 {topStrut(23, 0, 1279), bottomStrut(28, 0, 1279)},
+                 makeRect(0, 23, 1280, 749)},
+        // A dock that spans only the left screen leaves the right one whole.
+        StrutRow{"DockOnTheOtherScreen",
+                 makeRect(1280, 0, 1280, 800),
+                 {bottomStrut(28, 0, 1279)},
+                 makeRect(1280, 0, 1280, 800)},
+        StrutRow{"DockOnThisScreen",
+                 makeRect(1280, 0, 1280, 800),
+                 {bottomStrut(30, 1280, 2559)},
+                 makeRect(1280, 0, 1280, 770)},
+        // The thicker of two docks on an edge wins.
+        StrutRow{"TwoDocksOnOneEdge",
+                 makeRect(0, 0, 1280, 800),
+                 {topStrut(20, 0, 600), topStrut(30, 700, 1279)},
+                 makeRect(0, 30, 1280, 770)},
+        // A dock at the right edge of the display is at the right of the right screen.
+        StrutRow{"RightDock",
+                 makeRect(1280, 0, 1280, 800),
+                 {DockStrut{0, 40, 0, 0, 0, 0, 0, 799, 0, 0, 0, 0}},
+                 makeRect(1280, 0, 1240, 800)},
+        // A strut that would leave nothing, and none at all: the whole screen.
+        StrutRow{"StrutOverTheWholeScreen",
+                 makeRect(0, 0, 1280, 800),
+                 {topStrut(900, 0, 1279)},
+                 makeRect(0, 0, 1280, 800)},
+        StrutRow{"NoDocks", makeRect(0, 0, 1280, 800), {}, makeRect(0, 0, 1280, 800)}),
+    [](const auto& row) { return row.param.name; });
+
+// A Wayland session: no pointer to trust, so only a host's point that lies in a bar counts.
+const ScreenArea swayTopBar{makeRect(0, 0, 1280, 800), makeRect(0, 30, 1280, 770)};
+const ScreenArea unknownBars{makeRect(0, 0, 1280, 800), makeRect(0, 0, 1280, 800)};
+
+struct WaylandPointRow {
+  const char* name;
+  ScreenArea screen;
+  ActivationClues clues;
+  std::optional<Point> expected;
+};
+
+class WaylandActivationPointTest : public ::testing::TestWithParam<WaylandPointRow> {};
+
+TEST_P(WaylandActivationPointTest, TakesOnlyAPointInABar) {
+  const auto& row = GetParam();
+  const auto point = platform::qt::waylandActivationPoint(row.clues, {row.screen});
+  ASSERT_EQ(point.has_value(), row.expected.has_value());
+  if (point) {
+    EXPECT_EQ(point->x, row.expected->x);
+    EXPECT_EQ(point->y, row.expected->y);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clues, WaylandActivationPointTest,
+    ::testing::Values(
+        WaylandPointRow{"InTheTopBar", swayTopBar, {Point{1200, 14}, {}, {}}, Point{1200, 14}},
+        // Waybar's point: inside the icon, not on the screen.
+        WaylandPointRow{"InsideTheIconAsWaybarSends", swayTopBar, {Point{8, 14}, {}, {}}, {}},
+        WaylandPointRow{"InsideTheIconWithALastGoodPoint",
+                        swayTopBar,
+                        {Point{8, 14}, {}, Point{1200, 14}},
+                        Point{1200, 14}},
+        // XWayland's stale pointer is never a clue, wherever it is.
+        WaylandPointRow{"OnlyAStalePointer", swayTopBar, {{}, Point{640, 400}, {}}, {}},
+        WaylandPointRow{"InTheMiddleOfTheScreen", swayTopBar, {Point{640, 400}, {}, {}}, {}},
+        WaylandPointRow{
+            "JustInsideTheWorkArea", swayTopBar, {Point{1200, 32}, {}, {}}, Point{1200, 32}},
+        WaylandPointRow{"OffEveryScreen", swayTopBar, {Point{3000, 14}, {}, {}}, {}},
+        // Where no bar is known, a point near an edge is taken, one in the middle is not.
+        WaylandPointRow{"NearTheBottomEdgeBarsUnknown",
+                        unknownBars,
+                        {Point{1100, 780}, {}, {}},
+                        Point{1100, 780}},
+        WaylandPointRow{"MiddleBarsUnknown", unknownBars, {Point{640, 300}, {}, {}}, {}}),
+    [](const auto& row) { return row.param.name; });
+
+struct CornerRow {
+  const char* name;
+  ScreenArea screen;
+  Rect expected;
+};
+
+class PanelAtStatusCornerTest : public ::testing::TestWithParam<CornerRow> {};
+
+TEST_P(PanelAtStatusCornerTest, FlushWithTheBarAtItsRightEnd) {
+  EXPECT_EQ(platform::qt::panelAtStatusCorner({300, 420}, GetParam().screen), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, PanelAtStatusCornerTest,
+    ::testing::Values(CornerRow{"UnderATopBar", swayTopBar, makeRect(980, 30, 300, 420)},
+                      CornerRow{"AboveABottomBar", bottomBarScreen, makeRect(980, 348, 300, 420)},
+                      CornerRow{"NoBarKnown", unknownBars, makeRect(980, 0, 300, 420)},
+                      CornerRow{"RightBarAndTopBar",
+                                ScreenArea{makeRect(0, 0, 1280, 800), makeRect(0, 24, 1240, 776)},
+                                makeRect(940, 24, 300, 420)},
+                      CornerRow{"SecondScreenTopBar", secondScreen, makeRect(2900, 30, 300, 420)}),
+    [](const auto& row) { return row.param.name; });
+
 }  // namespace

@@ -183,4 +183,77 @@ Rect placePanel(Rect item, Rect anchor, Size size, const std::vector<ScreenArea>
   return Rect{{x, clampInto(preferred.minY(), size.height, area.minY(), area.maxY())}, size};
 }
 
+Rect workAreaFromStruts(Rect frame, Size display, const std::vector<DockStrut>& struts) {
+  double left = frame.minX();
+  double top = frame.minY();
+  double right = frame.maxX();
+  double bottom = frame.maxY();
+  // Whether [start, end] (end inclusive, as X counts) meets [low, high).
+  const auto spans = [](double start, double end, double low, double high) {
+    return end >= start && start < high && end + 1.0 > low;
+  };
+  for (const DockStrut& s : struts) {
+    if (s.top > frame.minY() && spans(s.topStartX, s.topEndX, frame.minX(), frame.maxX())) {
+      top = std::max(top, std::min(s.top, frame.maxY()));
+    }
+    const double bottomEdge = display.height - s.bottom;
+    if (s.bottom > 0 && bottomEdge < frame.maxY() &&
+        spans(s.bottomStartX, s.bottomEndX, frame.minX(), frame.maxX())) {
+      bottom = std::min(bottom, std::max(bottomEdge, frame.minY()));
+    }
+    if (s.left > frame.minX() && spans(s.leftStartY, s.leftEndY, frame.minY(), frame.maxY())) {
+      left = std::max(left, std::min(s.left, frame.maxX()));
+    }
+    const double rightEdge = display.width - s.right;
+    if (s.right > 0 && rightEdge < frame.maxX() &&
+        spans(s.rightStartY, s.rightEndY, frame.minY(), frame.maxY())) {
+      right = std::min(right, std::max(rightEdge, frame.minX()));
+    }
+  }
+  if (right <= left || bottom <= top) {
+    return frame;  // docks that would leave nothing are not believed
+  }
+  return platform::ui::makeRect(left, top, right - left, bottom - top);
+}
+
+bool plausibleWaylandHostPoint(Point point, const std::vector<ScreenArea>& screens) {
+  if (point.x < iconReach && point.y < iconReach) {
+    return false;
+  }
+  for (const ScreenArea& screen : screens) {
+    if (!screen.frame.contains(point)) {
+      continue;
+    }
+    const Rect& frame = screen.frame;
+    const Rect area = usableArea(screen);
+    if (area.size.width < frame.size.width || area.size.height < frame.size.height) {
+      // The bars are where the work area is not (a point a few pixels into it still counts).
+      const Rect grown{{area.minX() + itemGap, area.minY() + itemGap},
+                       {area.size.width - 2 * itemGap, area.size.height - 2 * itemGap}};
+      return !grown.contains(point);
+    }
+    return point.y - frame.minY() < barReach || frame.maxY() - point.y < barReach ||
+           point.x - frame.minX() < barReach || frame.maxX() - point.x < barReach;
+  }
+  return false;
+}
+
+std::optional<Point> waylandActivationPoint(const ActivationClues& clues,
+                                            const std::vector<ScreenArea>& screens) {
+  if (clues.hostPoint && plausibleWaylandHostPoint(*clues.hostPoint, screens)) {
+    return clues.hostPoint;
+  }
+  return clues.lastGood;
+}
+
+Rect panelAtStatusCorner(Size size, const ScreenArea& screen) {
+  const Rect area = usableArea(screen);
+  const double topBar = area.minY() - screen.frame.minY();
+  const double bottomBar = screen.frame.maxY() - area.maxY();
+  const double x = std::max(area.minX(), area.maxX() - size.width);
+  const double y =
+      bottomBar > topBar ? std::max(area.minY(), area.maxY() - size.height) : area.minY();
+  return Rect{{x, y}, size};
+}
+
 }  // namespace platform::qt

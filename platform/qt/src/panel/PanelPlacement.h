@@ -55,4 +55,39 @@ double roomBesideItem(platform::ui::Rect item, const std::vector<ScreenArea>& sc
 platform::ui::Rect placePanel(platform::ui::Rect item, platform::ui::Rect anchor,
                               platform::ui::Size size, const std::vector<ScreenArea>& screens);
 
+// A dock's reservation along the edges of the whole display (X11's _NET_WM_STRUT_PARTIAL:
+// a thickness per edge, and the span along that edge it holds; _NET_WM_STRUT spans it all).
+struct DockStrut {
+  double left = 0, right = 0, top = 0, bottom = 0;
+  double leftStartY = 0, leftEndY = 0, rightStartY = 0, rightEndY = 0;
+  double topStartX = 0, topEndX = 0, bottomStartX = 0, bottomEndX = 0;
+};
+
+// The part of `frame` (a screen of a display of `display` size) that the docks leave free:
+// each reservation that reaches into the screen takes its edge's band off. For window managers
+// that publish no work area (i3), where the bars say what they hold only in their struts.
+platform::ui::Rect workAreaFromStruts(platform::ui::Rect frame, platform::ui::Size display,
+                                      const std::vector<DockStrut>& struts);
+
+// Whether a host's point can be the item's place on a Wayland session, where the pointer is
+// not known: on a screen, in a bar (outside the work area, or near an edge where the bar's
+// size is not known), and not a point inside the icon (both coordinates smaller than an icon,
+// as Waybar sends: relative to the icon, not to the screen).
+bool plausibleWaylandHostPoint(platform::ui::Point point, const std::vector<ScreenArea>& screens);
+
+// The item's place on a Wayland session: the host's point where plausible, else the last good
+// point; none where neither is had (then the panel goes to the bar's end: statusCornerPoint).
+std::optional<platform::ui::Point> waylandActivationPoint(const ActivationClues& clues,
+                                                          const std::vector<ScreenArea>& screens);
+
+// Where a panel of `size` opens on `screen` when nothing says where the item is: at the bar's
+// right end, where status items sit, flush with the bar and inside the work area: under a top
+// bar (or at the top where no bar is known), above a bottom bar.
+platform::ui::Rect panelAtStatusCorner(platform::ui::Size size, const ScreenArea& screen);
+
+// How near a screen's edge a host's point must lie to be in a bar whose size is not known.
+constexpr double barReach = 64.0;
+// Points whose both coordinates are smaller than this are taken as relative to the icon.
+constexpr double iconReach = 32.0;
+
 }  // namespace platform::qt

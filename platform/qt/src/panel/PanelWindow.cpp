@@ -13,8 +13,23 @@ namespace platform::qt {
 
 using platform::ui::Rect;
 
+namespace {
+
+Qt::WindowFlags panelWindowFlags() {
+  const Qt::WindowFlags common = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+  // Around the window manager, a plain window rather than a tool (utility) window: wlroots'
+  // X window manager gives an override-redirect window the keyboard only when it is no
+  // utility, menu or tooltip, and takes back a focus the client set itself.
+  if (bypassWindowManager()) {
+    return common | Qt::Window | Qt::X11BypassWindowManagerHint;
+  }
+  return common | Qt::Tool;
+}
+
+}  // namespace
+
 PanelWindow::PanelWindow(platform::ui::Popover& popover, std::function<void()> onDeactivated)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, panelWindowFlags()),
       popover_(popover),
       onDeactivated_(std::move(onDeactivated)),
       pointer_(*this, popover.window()) {

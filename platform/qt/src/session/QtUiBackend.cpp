@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/RunLoop.h"
 #include "platform/qt/QtBackend.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
 #include "session/DisplayLoss.h"
+#include "session/SwayWorkspaces.h"
+#include "session/X11DockStruts.h"
 #include "shared/ImageConversion.h"
 #include "status/FallbackStatusWindow.h"
 #include "status/StatusHostSwitch.h"
@@ -80,7 +83,8 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
   // ones: there losing activation closes the panel too.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  deactivationCloses_ = !pressMonitor_ || (wayland != nullptr && *wayland != '\0');
+  waylandSession_ = wayland != nullptr && *wayland != '\0';
+  deactivationCloses_ = !pressMonitor_ || waylandSession_;
 }
 
 QtUiBackend::~QtUiBackend() {
@@ -113,11 +117,20 @@ Rect rectOf(const QRect& rect) {
 }  // namespace
 
 Rect QtUiBackend::screenFrame() const {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) {
+  // The strip's top right corner is the work area's: the window of our own stays off a top
+  // bar's status area (i3bar's, say) and off a dock at the right.
+  const auto all = screens();
+  if (all.empty()) {
     return {};
   }
-  return rectOf(screen->geometry());
+  const Rect& frame = all.front().frame;
+  const Rect& work = all.front().workArea;
+  if (work.size.width <= 0.0 || work.size.height <= 0.0 || work.minY() < frame.minY() ||
+      work.maxX() > frame.maxX() || work.minY() >= frame.maxY() || work.maxX() <= frame.minX()) {
+    return frame;
+  }
+  return platform::ui::makeRect(frame.minX(), work.minY(), work.maxX() - frame.minX(),
+                                frame.maxY() - work.minY());
 }
 
 double QtUiBackend::statusBarThickness() const {
@@ -144,17 +157,50 @@ double QtUiBackend::statusButtonWidth(const std::string& title,
 
 std::vector<ScreenArea> QtUiBackend::screens() const {
   std::vector<ScreenArea> areas;
+  // i3 publishes no work area: the bars' struts say what they hold.
+  const auto docks = QGuiApplication::platformName() == QLatin1String("xcb")
+                         ? dockStrutsWithoutWorkArea()
+                         : std::nullopt;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect frame = screen->geometry();
-    const QRect work = screen->availableGeometry();
-    areas.push_back({rectOf(frame), rectOf(work), screen->devicePixelRatio()});
+    const Rect frame = rectOf(screen->geometry());
+    Rect work = rectOf(screen->availableGeometry());
+    if (docks && !docks->struts.empty()) {
+      // Struts count device pixels from the display's corner; the frame is in Qt's points.
+      const double ratio = screen->devicePixelRatio() > 0.0 ? screen->devicePixelRatio() : 1.0;
+      std::vector<DockStrut> scaled = docks->struts;
+      for (DockStrut& strut : scaled) {
+        for (double* value :
+             {&strut.left, &strut.right, &strut.top, &strut.bottom, &strut.leftStartY,
+              &strut.leftEndY, &strut.rightStartY, &strut.rightEndY, &strut.topStartX,
+              &strut.topEndX, &strut.bottomStartX, &strut.bottomEndX}) {
+          *value /= ratio;
+        }
+      }
+      work = workAreaFromStruts(
+          frame, {docks->display.width / ratio, docks->display.height / ratio}, scaled);
+    }
+    areas.push_back({frame, work, screen->devicePixelRatio()});
+  }
+  // Under sway, XWayland's screens say nothing of the bars (layer-shell's exclusive zones):
+  // sway's workspaces do.
+  if (waylandSession_) {
+    for (const Rect& workspace : swayVisibleWorkspaceAreas()) {
+      const platform::ui::Point middle{workspace.minX() + workspace.size.width / 2.0,
+                                       workspace.minY() + workspace.size.height / 2.0};
+      for (ScreenArea& area : areas) {
+        if (area.frame.contains(middle)) {
+          area.workArea = workspace;
+        }
+      }
+    }
   }
   return areas;
 }
 
 std::optional<platform::ui::Point> QtUiBackend::pointer() const {
-  // Wayland tells a client where the pointer is only while it is over the client's windows.
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+  // Wayland tells a client where the pointer is only while it is over the client's windows,
+  // and XWayland's pointer stays where it last was over an X window.
+  if (waylandSession_ || QGuiApplication::platformName() != QLatin1String("xcb")) {
     return std::nullopt;
   }
   const QPoint at = QCursor::pos();
@@ -189,13 +235,19 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     }
     clues.pointer = pointer();
     clues.lastGood = lastActivation_;
-    if (const auto point = activationPoint(clues, screens())) {
+    const auto point = waylandSession_ ? waylandActivationPoint(clues, screens())
+                                       : activationPoint(clues, screens());
+    if (point) {
       lastActivation_ = point;
       moveItemTo(item, *point);
+    } else {
+      openAtStatusCorner_ = waylandSession_;
     }
     if (auto* button = item.button()) {
       button->performClick();
     }
+    // Spent by the panel the click opened; a click that closed one leaves nothing behind.
+    openAtStatusCorner_ = false;
   };
   actions.showPanel = [this, &item](bool fromTray) {
     if (anyPanelVisible()) {
@@ -206,11 +258,14 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     if (fromTray) {
       if (const auto point = lastActivation_ ? lastActivation_ : pointer()) {
         moveItemTo(item, *point);
+      } else {
+        openAtStatusCorner_ = waylandSession_;
       }
     }
     if (auto* button = item.button()) {
       button->performClick();
     }
+    openAtStatusCorner_ = false;
   };
   actions.menuOpenedByClick = [this, showPanel = actions.showPanel] {
     // The press on the item that opened the menu has closed an open panel: it stays closed.
@@ -277,6 +332,9 @@ void QtUiBackend::popoverWillShow(Popover& popover) {
   placeUnderAnchor(popover);
   if (runningCommand_) {
     placeAtPointer(popover);
+  }
+  if (std::exchange(openAtStatusCorner_, false)) {
+    placeAtStatusCorner(popover);
   }
   panel->present();
   setHighlighted(true);
@@ -414,12 +472,22 @@ void QtUiBackend::placeAtPointer(Popover& popover) const {
   clues.lastGood = lastActivation_;
   const auto point = activationPoint(clues, screens());
   if (!point) {
+    if (waylandSession_) {
+      placeAtStatusCorner(popover);
+    }
     return;
   }
   const double thickness = statusBarThickness();
   const Rect item{{point->x - thickness / 2.0, point->y - thickness / 2.0}, {thickness, thickness}};
   const Rect anchor{{point->x, point->y}, {0.0, 0.0}};
   popover.window().setFrame(placePanel(item, anchor, popover.window().frame().size, screens()));
+}
+
+void QtUiBackend::placeAtStatusCorner(Popover& popover) const {
+  const auto all = screens();
+  if (!all.empty()) {
+    popover.window().setFrame(panelAtStatusCorner(popover.window().frame().size, all.front()));
+  }
 }
 
 void QtUiBackend::placeShownPanels() {

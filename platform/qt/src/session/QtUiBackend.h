@@ -72,6 +72,7 @@ class QtUiBackend final : public platform::ui::UiBackend {
   void moveItemTo(platform::ui::StatusItem& item, platform::ui::Point point) const;
   void placeUnderAnchor(platform::ui::Popover& popover) const;
   void placeAtPointer(platform::ui::Popover& popover) const;
+  void placeAtStatusCorner(platform::ui::Popover& popover) const;
   void placeShownPanels();
   void setHighlighted(bool highlighted);
   void serveCommands(DBusConnectionOnQt& connection);
@@ -96,6 +97,10 @@ class QtUiBackend final : public platform::ui::UiBackend {
   double lastOutsideClose_ = -1.0e9;
   std::optional<platform::ui::Point> lastActivation_;
   bool deactivationCloses_ = false;
+  // WAYLAND_DISPLAY is set: XWayland's pointer is stale over Wayland surfaces.
+  bool waylandSession_ = false;
+  // No point stands for the item: the next panel opens at the bar's end.
+  bool openAtStatusCorner_ = false;
 };
 
 }  // namespace platform::qt

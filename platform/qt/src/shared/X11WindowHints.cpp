@@ -45,4 +45,35 @@ void keepOutOfTaskbars(QWidget& window) {
   XFlush(display);
 }
 
+namespace {
+
+bool rootHas(Display* display, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool found =
+      XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0,
+                         4, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) == Success &&
+      type != None && count > 0;
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return found;
+}
+
+}  // namespace
+
+bool bypassWindowManager() {
+  static const bool bypass = [] {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    return display != nullptr && rootHas(display, "_NET_SUPPORTING_WM_CHECK") &&
+           !rootHas(display, "_NET_WORKAREA");
+  }();
+  return bypass;
+}
+
 }  // namespace platform::qt

@@ -9,4 +9,11 @@ namespace platform::qt {
 // before each show; other states already set are kept. Does nothing off X11.
 void keepOutOfTaskbars(QWidget& window);
 
+// Whether our windows go around the window manager (override-redirect): on X11 where a window
+// manager runs but publishes no work area, as i3 and the X window managers of Wayland
+// compositors (sway's XWayland) do. Those tile, decorate or centre a window where it asked to
+// be; around them it lands where it is placed and takes no focus the user did not give.
+// Asked once, before the first window: a window's flags are set before it is made.
+bool bypassWindowManager();
+
 }  // namespace platform::qt

@@ -19,8 +19,10 @@ namespace platform::qt {
 
 FallbackStatusWindow::FallbackStatusWindow(platform::ui::StatusItem& item,
                                            StatusItemActions actions)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                  Qt::WindowDoesNotAcceptFocus |
+                  (bypassWindowManager() ? Qt::X11BypassWindowManagerHint : Qt::WindowFlags())),
       item_(item),
       actions_(std::move(actions)),
       pointer_(*this, item.window()) {
