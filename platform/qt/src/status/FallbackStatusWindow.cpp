@@ -185,22 +185,7 @@ void FallbackStatusWindow::showMenu(QPoint at) {
   if (!menu_) {
     menu_ = new QMenu(this);
   }
-  // Made again each time: the program's entries come and go with the player. Plain texts: no
-  // mnemonics.
-  menu_->clear();
-  for (auto& entry : statusMenu(item_, actions_, false)) {
-    QString label = QString::fromStdString(entry.label);
-    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* action = menu_->addAction(label, this, [run = std::move(entry.onClicked)] {
-      if (run) {
-        run();
-      }
-    });
-    if (entry.checked) {
-      action->setCheckable(true);
-      action->setChecked(*entry.checked);
-    }
-  }
+  fillStatusMenu(*menu_, item_, actions_, false);
   menu_->popup(at);
 }
 

@@ -1,5 +1,8 @@
 #include "status/StatusMenu.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include "platform/ui/Application.h"
 
 namespace platform::qt {
@@ -26,6 +29,24 @@ std::vector<DBusMenu::Entry> statusMenu(const platform::ui::StatusItem& item,
                        }
                      }});
   return entries;
+}
+
+void fillStatusMenu(QMenu& menu, const platform::ui::StatusItem& item,
+                    const StatusItemActions& actions, bool fromTray) {
+  menu.clear();
+  for (auto& entry : statusMenu(item, actions, fromTray)) {
+    QString label = QString::fromStdString(entry.label);
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* action = menu.addAction(label, &menu, [run = std::move(entry.onClicked)] {
+      if (run) {
+        run();
+      }
+    });
+    if (entry.checked) {
+      action->setCheckable(true);
+      action->setChecked(*entry.checked);
+    }
+  }
 }
 
 }  // namespace platform::qt

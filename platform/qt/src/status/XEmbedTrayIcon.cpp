@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "shared/ImageConversion.h"
+#include "status/StatusMenu.h"
 #include "status/StatusToolTip.h"
 
 namespace platform::qt {
@@ -192,18 +193,8 @@ void XEmbedTrayIcon::wheelEvent(QWheelEvent* event) {
 void XEmbedTrayIcon::showMenu(QPoint at) {
   if (!menu_) {
     menu_ = new QMenu(this);
-    // Plain texts: no mnemonics.
-    menu_->addAction(QStringLiteral("Now Playing"), this, [this] {
-      if (actions_.showPanel) {
-        actions_.showPanel(true);
-      }
-    });
-    menu_->addAction(QStringLiteral("Quit"), this, [this] {
-      if (actions_.quit) {
-        actions_.quit();
-      }
-    });
   }
+  fillStatusMenu(*menu_, item_, actions_, true);
   // Beside the tray, as the panels' own menus open: under a top bar, over a bottom one.
   const QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
   const QScreen* where = QGuiApplication::screenAt(at);
