@@ -187,6 +187,9 @@ class Session:
                     "--no-terminal", "--script=/usr/lib/mpv-mpris/mpris.so", *tracks],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check(wait_for(lambda: self.mpv("PlaybackStatus") == "Playing"), "mpv does not play")
+        # mpv plays before it has read the file's tags (its title is the file's name until
+        # then): the commands start once it names the track.
+        check(wait_for(lambda: self.mpv("title") == TITLE), "mpv never named its track")
 
     def mpv(self, what):
         """mpv's PlaybackStatus, or its title ("title"), over MPRIS; None without an answer."""
