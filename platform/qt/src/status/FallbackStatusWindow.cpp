@@ -10,6 +10,7 @@
 
 #include "shared/ImageConversion.h"
 #include "shared/X11WindowHints.h"
+#include "status/ItemWindowInput.h"
 #include "status/StatusMenu.h"
 #include "status/StatusMetrics.h"
 #include "status/StatusText.h"
@@ -153,32 +154,15 @@ bool FallbackStatusWindow::event(QEvent* event) {
 
 void FallbackStatusWindow::mousePressEvent(QMouseEvent* event) {
   QToolTip::hideText();
-  switch (event->button()) {
-    case Qt::LeftButton: {
-      const QPointF at = event->position();
-      item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
-      break;
-    }
-    case Qt::MiddleButton:
-      if (actions_.togglePlay) {
-        actions_.togglePlay();
-      }
-      break;
-    case Qt::RightButton:
-      showMenu(event->globalPosition().toPoint());
-      break;
-    default:
-      break;
+  if (answerOtherPress(*event, actions_, [this](QPoint at) { showMenu(at); })) {
+    return;
   }
+  const QPointF at = event->position();
+  item_.window().mouseDown(platform::ui::Point{at.x(), at.y()});
 }
 
 void FallbackStatusWindow::wheelEvent(QWheelEvent* event) {
-  // Up is louder; sideways does nothing.
-  const int notches = wheel_.add(event->angleDelta().y());
-  if (notches != 0 && actions_.turnVolume) {
-    actions_.turnVolume(notches);
-  }
-  event->accept();
+  answerWheel(*event, wheel_, actions_);
 }
 
 void FallbackStatusWindow::showMenu(QPoint at) {

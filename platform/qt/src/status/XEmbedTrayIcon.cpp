@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "shared/ImageConversion.h"
+#include "status/ItemWindowInput.h"
 #include "status/StatusMenu.h"
 #include "status/StatusToolTip.h"
 
@@ -158,36 +159,19 @@ bool XEmbedTrayIcon::event(QEvent* event) {
 
 void XEmbedTrayIcon::mousePressEvent(QMouseEvent* event) {
   QToolTip::hideText();
-  switch (event->button()) {
-    case Qt::LeftButton: {
-      // As a host's Activate: the panel at the icon, which the tray placed where Qt can't see.
-      QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
-      const QPoint at = place.isValid() ? place.center() : event->globalPosition().toPoint();
-      if (actions_.activate) {
-        actions_.activate(at.x(), at.y());
-      }
-      break;
-    }
-    case Qt::MiddleButton:
-      if (actions_.togglePlay) {
-        actions_.togglePlay();
-      }
-      break;
-    case Qt::RightButton:
-      showMenu(event->globalPosition().toPoint());
-      break;
-    default:
-      break;
+  if (answerOtherPress(*event, actions_, [this](QPoint at) { showMenu(at); })) {
+    return;
+  }
+  // As a host's Activate: the panel at the icon, which the tray placed where Qt can't see.
+  QRect place = tray_.globalGeometry(static_cast<std::uint32_t>(winId()));
+  const QPoint at = place.isValid() ? place.center() : event->globalPosition().toPoint();
+  if (actions_.activate) {
+    actions_.activate(at.x(), at.y());
   }
 }
 
 void XEmbedTrayIcon::wheelEvent(QWheelEvent* event) {
-  // Up is louder; sideways does nothing.
-  const int notches = wheel_.add(event->angleDelta().y());
-  if (notches != 0 && actions_.turnVolume) {
-    actions_.turnVolume(notches);
-  }
-  event->accept();
+  answerWheel(*event, wheel_, actions_);
 }
 
 void XEmbedTrayIcon::showMenu(QPoint at) {
