@@ -506,12 +506,18 @@ def scenario_wheel_and_tool_tip(desktop):
                                                        limit=20.0),
                  "within 20 s, the item never registered with mpv's track as its label"):
         return
-    commands.write("get ToolTip\n")
-    commands.flush()
-    events = read_host_until(host, "property")
-    tip = events[-1] if events else None
-    check(tip is not None and tip["value"][2:] == ["Nora Vale - Harbour Lights", "Low Tide"],
-          "the tool tip is %r" % (tip,))
+    wanted = ["Nora Vale - Harbour Lights", "Low Tide"]
+
+    def tool_tip():
+        commands.write("get ToolTip\n")
+        commands.flush()
+        events = read_host_until(host, "property")
+        return events[-1] if events else None
+
+    # mpv may name the track before it names its album: the tip is read until it holds both.
+    tip = wait_for(lambda: (lambda tip: tip if tip and tip["value"][2:] == wanted else None)(
+        tool_tip()), limit=10.0)
+    check(tip is not None, "the tool tip is %r, not %r" % (tool_tip(), wanted))
     for scroll, percent in (("120 vertical", 55), ("-120 vertical", 50), ("120 horizontal", 50),
                             ("60 vertical", 50), ("60 vertical", 55), ("-240 Vertical", 45)):
         commands.write("scroll %s\n" % scroll)
