@@ -53,7 +53,9 @@ TerminationSignals::~TerminationSignals() {
   if (!watcher_.joinable()) {
     return;
   }
-  setHandler(SIG_DFL);
+  // Past this point the program is already on its way out: a late SIGTERM (a bar that asks
+  // while a one-shot run ends) must not turn a clean exit into death by signal.
+  setHandler(SIG_IGN);
   const char byte = stopByte;
   // Blocks at worst until the watcher has read what is queued; the pipe is never left full.
   while (::write(signalWriteFd, &byte, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
