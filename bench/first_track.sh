@@ -20,20 +20,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {fd}<> <(:)
-dbus-daemon --session --nofork --print-address="$fd" 2>/dev/null &
-pids+=($!)
-read -r -t 10 -u "$fd" address || { echo "first_track: dbus-daemon didn't start" >&2; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS=$address
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/private_bus.sh"
+private_bus_start first_track
 unset DISPLAY WAYLAND_DISPLAY
 # A tone tagged with an artist and a title, in a folder of its own.
 folder=$(mktemp -d)
 trap 'cleanup; rm -rf "$folder"' EXIT
 sox -n --comment "TITLE=Harbour Lights" --add-comment "ARTIST=Nora Vale" "$folder/track.ogg" \
   synth 600 sine 440 vol 0.5
-mpv --no-config --script=/etc/mpv/scripts/mpris.so --no-video --ao=null --really-quiet \
-  --loop-file=inf "$folder/track.ogg" >/dev/null 2>&1 &
-pids+=($!)
+private_mpv_start first_track --loop-file=inf "$folder/track.ogg"
+# On the bus is not yet tagged: mpv names the file until it has read the tags.
 for ((i = 0; i < 100; ++i)); do
   [[ $(playerctl metadata xesam:artist 2>/dev/null) == "Nora Vale" ]] && break
   sleep 0.1

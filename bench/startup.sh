@@ -21,20 +21,10 @@ cleanup() {
 trap cleanup EXIT
 
 # A private session bus with mpv (and its MPRIS script) playing a generated tone, no sound card.
-exec {fd}<> <(:)
-dbus-daemon --session --nofork --print-address="$fd" 2>/dev/null &
-pids+=($!)
-read -r -t 10 -u "$fd" address || { echo "startup: dbus-daemon didn't start" >&2; exit 1; }
-export DBUS_SESSION_BUS_ADDRESS=$address
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/private_bus.sh"
+private_bus_start startup
 unset DISPLAY WAYLAND_DISPLAY
-mpv --no-config --script=/etc/mpv/scripts/mpris.so --no-video --ao=null --really-quiet \
-  --title="Startup Tone" 'av://lavfi:sine=frequency=440:duration=3600' >/dev/null 2>&1 &
-pids+=($!)
-for ((i = 0; i < 100; ++i)); do
-  playerctl metadata >/dev/null 2>&1 && break
-  sleep 0.1
-done
-playerctl metadata >/dev/null 2>&1 || { echo "startup: mpv never showed up on the bus" >&2; exit 1; }
+private_mpv_start startup --title="Startup Tone" 'av://lavfi:sine=frequency=440:duration=3600'
 
 python3 - "$melobar" "$rounds" <<'PY'
 import os, signal, statistics, subprocess, sys, time
