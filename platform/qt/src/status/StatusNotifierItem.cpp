@@ -123,9 +123,9 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   // GNOME Shell's AppIndicator extension opens the menu on a single click and calls Activate
   // only on a double click: there the menu opening is the click that opens the panel, and the
   // shell's menu is closed again at once, so that the panel shows alone (it has Quit itself).
-  // The menu can't simply be empty there: the extension then does nothing on a single click;
-  // nor can it go: an item without one is never shown. Hosts that only ever show the menu
-  // (Ayatana's) open the panel from "Now Playing".
+  // The menu can't simply be empty (or gone) there: the extension then calls Activate on the
+  // first single click only, and on later ones does nothing. Hosts that only ever show the
+  // menu (Ayatana's) open the panel from "Now Playing".
   menu_ = std::make_unique<DBusMenu>(
       connection, statusMenu(item_, actions_, true),
       [this] {
