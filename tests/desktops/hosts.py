@@ -44,6 +44,16 @@ class Host:
     # A tray that speaks only the XEmbed protocol: no StatusNotifierWatcher, the item is a
     # window of ours inside the tray's, named `tray_icon`.
     xembed_only: bool = False
+    # GNOME Shell: the panel opened by a click shows alone (no menu of the shell's over it),
+    # and one Escape closes it.
+    alone_on_click: bool = False
+    # The shell is the display too (headless Wayland, session.ShellSession): no Xvfb, and the
+    # panel can't be restarted without ending the display.
+    wayland_shell: bool = False
+    # The panel opens flush with the work area's right edge (no point to open at).
+    at_bar_end: bool = False
+    # Melobar follows a real mpv (with mpv-mpris) on the session's bus, not its demo.
+    mpv: bool = False
 
 
 HOSTS = {
@@ -85,7 +95,20 @@ HOSTS = {
                   {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME",
                    "XDG_SESSION_TYPE": "x11"},
                   tool_tips=False, right_click_menu=False, tray_from=800, system_bus=True,
-                  overview=True),
+                  overview=True, alone_on_click=True),
+    # The same shell as a headless Wayland compositor on a 1280x800 virtual monitor; Melobar
+    # on its XWayland (WAYLAND_DISPLAY and DISPLAY both set, as in a user's session), following
+    # mpv. Unsafe
+    # mode lets the test's pointer, keyboard and screenshots go through the shell's bus API.
+    "gnome-wayland": Host("gnome-wayland", "GNOME 43 on Wayland (headless) with the "
+                          "AppIndicator extension, Melobar on XWayland with mpv", [],
+                          ["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+                           "1280x800", "--unsafe-mode"], "top",
+                          {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME",
+                           "XDG_SESSION_TYPE": "wayland"},
+                          tool_tips=False, right_click_menu=False, tray_from=800,
+                          system_bus=True, overview=True, home="gnome", alone_on_click=True,
+                          wayland_shell=True, at_bar_end=True, mpv=True),
     # An XEmbed-only tray (as i3bar's, stalonetray, Budgie's): trayer along the top of the
     # screen under openbox, no StatusNotifierWatcher on the bus.
     "trayer": Host("trayer", "trayer 1.1.8 (an XEmbed-only tray) under openbox", ["openbox"],

@@ -7,8 +7,10 @@ manager, private bus, HOME).
 
 HOST is one of hosts.HOSTS. The item must appear in the panel's tray; its ink must read
 against the bar (contrast at least 3:1, from screenshots before and after it came); a click on
-it opens the panel near it, inside the work area and off the item; a click elsewhere closes
-the panel; the panel restarted shows the item again. Screenshots and logs go to OUTPUT_DIR;
+it opens the panel near it, inside the work area and off the item (on GNOME Shell alone, with
+nothing of the shell's drawn over it, and one Escape closes it); a click elsewhere closes the
+panel; the panel restarted shows the item again (not where the shell is the display: GNOME
+Shell headless on Wayland, its pointer, keyboard and screenshots the shell's own). Screenshots and logs go to OUTPUT_DIR;
 --picture writes the open panel with the bar around it to FILE (for the documentation).
 Exit status 0 when all holds, 1 with the reasons on standard error otherwise.
 """
@@ -22,7 +24,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 import pixels  # noqa: E402
 from hosts import HOSTS  # noqa: E402
-from session import SCREEN, Session, wait_for  # noqa: E402
+from session import SCREEN, Session, ShellSession, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM_WINDOW = "Melobar status item"
@@ -75,10 +77,15 @@ class Desktop:
     def __init__(self, session, host):
         self.session = session
         self.host = host
-        self.env = dict(session.env, **host.environment)
+        self.extra = {}
         if host.system_bus:
-            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = session.private_bus("system-bus")
+            self.extra["DBUS_SYSTEM_BUS_ADDRESS"] = session.private_bus("system-bus")
         self.panel = None
+
+    @property
+    def env(self):
+        # The session's as it is now: a shell that is the display names it once it is up.
+        return dict(self.session.env, **self.host.environment, **self.extra)
 
     def start_portal(self):
         """The host's desktop portal (a stand-in of the tests' own) on the session bus."""
@@ -102,6 +109,8 @@ class Desktop:
         if self.host.watcher and not self.watching():
             self.session.start(self.host.watcher, "watcher", self.env)
         self.panel, _ = self.session.start(self.host.panel, name, self.env)
+        if self.host.wayland_shell and not self.session.attach(START):
+            return None
         strip = wait_for(self.watching, START) and wait_for(self.bar, START)
         if strip and self.host.overview and not self.leave_overview():
             return None
@@ -263,8 +272,30 @@ def check_placement(session, host, window, panel, item, strip):
         strip[1] - (panel[1] + panel[3])
     note("gap to the bar", gap)
     check(0 <= gap <= host.max_gap, "the panel is %d px away from the bar" % gap)
+    if host.at_bar_end and area:
+        right = area[0] + area[2] - (panel[0] + panel[2])
+        note("from the bar's right end", right)
+        check(right == 0, "the panel ends %d px before the right end of the bar" % right)
     state = session.run("xprop", "-id", window, "_NET_WM_STATE") or ""
     check("_NET_WM_STATE_SKIP_TASKBAR" in state, "the panel shows in the task bar")
+
+
+def check_alone(session, window, panel):
+    """Nothing of the shell's over the open panel: the screen shows there what the panel's
+    own window holds (the shell's menu over its top would change a fifth of it, the clock
+    and the position bar a hundredth), and one Escape closes the panel."""
+    screen = session.settled_shot("alone", panel, CHANGE)
+    own_path = os.path.join(session.output, "panel-window.png")
+    subprocess.run(["import", "-window", window, own_path], env=session.env, check=True,
+                   timeout=30)
+    own = pixels.Shot(own_path, panel[2], panel[3])
+    covered = pixels.differing_share(screen, panel, own)
+    note("panel covered", round(covered, 3))
+    check(covered < 0.05, "%.0f %% of the panel differs from its window: something is drawn "
+          "over it" % (100 * covered))
+    session.key("Escape")
+    return check(wait_for(lambda: session.window(PANEL_WINDOW) is None, CHANGE),
+                 "one Escape didn't close the panel")
 
 
 def play_button(panel, scale):
@@ -298,7 +329,7 @@ def check_menu(session, host, item, strip, button, picture=None):
         close_panel_elsewhere(session)
 
 
-def check_middle_click(session, item, playing, scale):
+def check_middle_click(session, item, playing, scale, mpv=False):
     """A middle click on the item plays or pauses: the panel opened afterwards shows the other
     glyph on its play/pause button than it did while playing."""
     # A click on the item just after a press elsewhere closed the panel is taken as that same
@@ -311,6 +342,9 @@ def check_middle_click(session, item, playing, scale):
     glyph = playing[0].area(play_button(playing[1], scale))
     check(wait_for(lambda: session.shot("middle-click").area(play_button(found[1], scale)) != glyph,
                    CHANGE, step=0.3), "a middle click on the item didn't pause the player")
+    if mpv:
+        check(wait_for(lambda: mpv_status(session) == "Paused", CHANGE),
+              "a middle click on the item didn't pause mpv")
     close_panel_elsewhere(session)
 
 
@@ -347,8 +381,11 @@ def check_panel_on_click(session, host, item, strip, picture):
     if picture:
         write_picture(open_shot, strip, panel, picture, host.tray_from)
     check_placement(session, host, window, panel, item, strip)
+    if host.alone_on_click:
+        if not check_alone(session, window, panel) or not open_panel(session, item):
+            return
     if close_panel_elsewhere(session):
-        check_middle_click(session, item, (open_shot, panel), host.scale)
+        check_middle_click(session, item, (open_shot, panel), host.scale, host.mpv)
 
 
 def scenario(session, host, picture):
@@ -366,9 +403,12 @@ def scenario(session, host, picture):
     session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
     before = session.settled_shot("before", desktop.tray(strip), CHANGE)
 
+    if host.mpv and not check(start_mpv(session, desktop.env), "mpv doesn't play"):
+        return
     program_log = open(os.path.join(session.output, "melobar.log"), "w+")
-    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), "--demo"], env=desktop.env,
-                               stdout=program_log, stderr=program_log)
+    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar")] + ([] if host.mpv else
+                                                                          ["--demo"]),
+                               env=desktop.env, stdout=program_log, stderr=program_log)
     session.processes.append(program)
     try:
         after, ink = wait_for_item(desktop, before, strip, "item")
@@ -376,6 +416,13 @@ def scenario(session, host, picture):
             return
         item = pixels.bounding_box(ink)
         note("item", item)
+        if host.wayland_shell:
+            # The extension draws the item before it has read the menu, and a click opens
+            # nothing until it has.
+            check(wait_for(lambda: session.eval(
+                "Object.values(Main.panel.statusArea).some(a => a._indicator && "
+                "a._indicator.id === 'melobar' && a.menu.numMenuItems > 0)"), CHANGE),
+                "the shell never read the item's menu")
         check(session.window(ITEM_WINDOW) is None,
               "the window of our own shows instead of the tray's item")
         if host.xembed_only:
@@ -395,6 +442,8 @@ def scenario(session, host, picture):
                 check_menu(session, host, item, strip, 3)
 
         session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
+        if host.wayland_shell:
+            return  # the shell is the display: ending it ends the session
         if not check(desktop.stop_panel(), "the panel's watcher stayed on the bus"):
             return
         if host.xembed_only and not check(
@@ -414,6 +463,22 @@ def scenario(session, host, picture):
         stop_program(session, program, program_log)
 
 
+def mpv_status(session):
+    return session.run("playerctl", "-p", "mpv", "status")
+
+
+def start_mpv(session, env):
+    """mpv (with mpv-mpris) on the session's bus, playing a tagged tone by Nora Vale: True
+    once it plays."""
+    track = os.path.join(session.folder, "track.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                    "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
+                   check=True, timeout=30)
+    session.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", track], "mpv", env)
+    return wait_for(lambda: mpv_status(session) == "Playing", START)
+
+
 def on_deadline(*_):
     raise TimeoutError("the run took longer than its deadline")
 
@@ -424,7 +489,8 @@ def main():
     host = HOSTS[name]
     signal.signal(signal.SIGALRM, on_deadline)
     signal.alarm(240)  # a hard deadline for the whole run
-    session = Session(os.path.join(HERE, "home", host.home or name), output)
+    kind = ShellSession if host.wayland_shell else Session
+    session = kind(os.path.join(HERE, "home", host.home or name), output)
     if host.gtk_settings:
         folder = os.path.join(session.env["XDG_CONFIG_HOME"], "gtk-3.0")
         os.makedirs(folder, exist_ok=True)

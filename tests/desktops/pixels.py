@@ -44,6 +44,20 @@ def changed_pixels(before, after, area, threshold=8):
     return points
 
 
+def differing_share(screen, area, window, threshold=8):
+    """The share of `area`'s pixels on the screen that differ from the window's own image
+    (`window`, the size of `area`) by more than `threshold` in a channel."""
+    x0, y0, w, h = area
+    differing = 0
+    for y in range(h):
+        seen, own = screen.row(y0 + y, area), window.row(y, (0, 0, w, h))
+        if seen == own:
+            continue
+        differing += sum(1 for i in range(0, w * 3, 3)
+                         if max(abs(seen[i + c] - own[i + c]) for c in range(3)) > threshold)
+    return differing / float(w * h)
+
+
 def bounding_box(points):
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]

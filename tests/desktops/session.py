@@ -2,6 +2,7 @@
 (and XDG folders) made from a folder of configuration files, and the processes started in it,
 all stopped at the end. Nothing of the caller's desktop leaks in (no Wayland, no Qt or GTK
 settings): programs choose their platform as they would in an X11 session."""
+import json
 import os
 import shutil
 import signal
@@ -151,6 +152,10 @@ class Session:
     def move_pointer(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y))
 
+    def key(self, name):
+        """Presses and lets go of a key (an X keysym name: "Escape")."""
+        self.run("xdotool", "key", name)
+
     def shot(self, name):
         """A screenshot saved as NAME.png in the output folder (a wait overwrites it: the
         last one stays)."""
@@ -170,3 +175,80 @@ class Session:
                 return current
             previous = current
         return previous
+
+
+# The test's pointer and keyboard in the shell: Clutter virtual devices, made once.
+DEVICES = ("const Clutter = imports.gi.Clutter; "
+           "const seat = Clutter.get_default_backend().get_default_seat(); "
+           "if (!global.melobarTestPointer) global.melobarTestPointer = "
+           "seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE); "
+           "if (!global.melobarTestKeyboard) global.melobarTestKeyboard = "
+           "seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE); ")
+
+
+class ShellSession(Session):
+    """A session whose display is GNOME Shell's own, headless on Wayland: no Xvfb. Once the
+    shell is up (attach), WAYLAND_DISPLAY names it and DISPLAY and XAUTHORITY the XWayland it
+    started, so that clients and the X tools here (window geometry, the work area) use them.
+    Pointer and keyboard are Clutter virtual devices and screenshots the shell's own, all
+    through org.gnome.Shell (Eval needs the shell's unsafe mode)."""
+
+    def _start_xvfb(self):
+        pass
+
+    def shell_call(self, path, method, *arguments):
+        return self.run("dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                        path, method, *arguments)
+
+    def eval(self, code):
+        """The shell's answer to the JavaScript `code` (its JSON, read), or None when it
+        failed."""
+        reply = self.shell_call("/org/gnome/Shell", "org.gnome.Shell.Eval", "string:" + code)
+        if not reply or "boolean true" not in reply or 'string "' not in reply:
+            return None
+        text = reply.split('string "', 1)[1].rsplit('"', 1)[0]
+        try:
+            return json.loads(text)
+        except ValueError:
+            return text
+
+    def attach(self, limit):
+        """Waits for the shell's displays: True once they are known and the test's devices
+        are made."""
+        names = wait_for(lambda: self.eval(
+            "['DISPLAY', 'XAUTHORITY', 'WAYLAND_DISPLAY'].map(GLib.getenv).join(' ')"), limit)
+        if not isinstance(names, str) or len(names.split()) != 3:
+            return False
+        self.env.update(zip(("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"), names.split()))
+        # The devices now: the seat takes a new one in a while, and loses what it sends before.
+        return self.eval(DEVICES + "'ok'") == "ok"
+
+    def _pointer(self, action):
+        self.eval(DEVICES + "const pointer = global.melobarTestPointer; "
+                  "const t = GLib.get_monotonic_time(); " + action)
+
+    def click(self, x, y, button=1):
+        self._pointer("pointer.notify_absolute_motion(t, %d, %d); "
+                      "pointer.notify_button(t + 1000, %d, Clutter.ButtonState.PRESSED); "
+                      "pointer.notify_button(t + 2000, %d, Clutter.ButtonState.RELEASED);"
+                      % (x, y, button, button))
+
+    def move_pointer(self, x, y):
+        self._pointer("pointer.notify_absolute_motion(t, %d, %d);" % (x, y))
+
+    def key(self, name):
+        self.eval(DEVICES + "const keyboard = global.melobarTestKeyboard; "
+                  "const t = GLib.get_monotonic_time(); "
+                  "keyboard.notify_keyval(t, Clutter.KEY_%s, Clutter.KeyState.PRESSED); "
+                  "keyboard.notify_keyval(t + 1000, Clutter.KEY_%s, Clutter.KeyState.RELEASED);"
+                  % (name, name))
+
+    def shot(self, name):
+        path = os.path.join(self.output, name + ".png")
+        if os.path.exists(path):
+            os.unlink(path)
+        self.shell_call("/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot.Screenshot",
+                        "boolean:false", "boolean:false", "string:" + path)
+        if not os.path.exists(path):
+            raise RuntimeError("the shell took no screenshot")
+        return pixels.Shot(path, *SCREEN)

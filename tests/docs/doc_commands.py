@@ -50,6 +50,12 @@ NOT_RUN = {
     "bash scripts/install-deps.sh": "entry point: every make target runs it first",
     "cmake --preset default && cmake --build --preset default -j": "the build this test runs in",
     "ctest --preset default": "the suite this test is part of",
+    "bash scripts/install-deps.sh gnome-shell gnome-shell-extension-appindicator":
+        "installs GNOME Shell, which only the opt-in GNOME tests need",
+    "cmake --preset default -DMELOBAR_TEST_GNOME_SHELL=ON && cmake --build --preset default -j":
+        "the build with the opt-in GNOME tests, which run GNOME Shell (not in this suite)",
+    "ctest --preset default -R desktops.gnome --output-on-failure":
+        "the opt-in GNOME tests themselves (desktops.gnome, desktops.gnome-wayland)",
     "sudo apt-get install ./build/melobar_1.0.0_amd64.deb":
         "installs into the machine's /usr; packaging.deb checks the package",
     "sudo apt-get remove melobar": "the same package removed again",

@@ -142,36 +142,58 @@ TEST_F(StatusHostSwitchTest, AWatcherThatRestartsWithinTheGraceKeepsTheItemRegis
 }
 
 // GNOME Shell's AppIndicator extension opens the item's menu on a single click (Activate
-// only on a double one): there the menu's opening opens the panel. Any other host's opening of
-// the menu (Ayatana's, which only show menus) leaves the panel to "Now Playing".
-TEST_F(StatusHostSwitchTest, TheMenuOpeningOpensThePanelOnlyOnGnomeShell) {
-  auto host = startWatcher("gnome-shell");
+// only on a double one): there the menu's opening opens the panel, and the item hides (Passive)
+// until the shell has closed its menu, which it does for a hidden item. The watcher is the
+// shell's when its connection also owns org.gnome.Shell.
+TEST_F(StatusHostSwitchTest, OnGnomeShellTheMenuOpeningOpensThePanelAndTheMenuIsClosed) {
+  auto host = startWatcher("", {"--gnome-shell"});
   expectTakenOver(*host);
   ASSERT_TRUE(xdotool("mousemove 900 10"));
   host->command("opened");
   ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
+  EXPECT_TRUE(host->waitFor(R"("newStatus", "status": "Passive")").has_value())
+      << "the item didn't hide to close the shell's menu";
   ASSERT_TRUE(pumpUntil([&] { return stage_.popover().isShown(); }))
       << "a click on GNOME Shell's item opened no panel";
   auto* panel = QtUiBackend::panelOf(stage_.popover());
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
   EXPECT_LE(std::abs(onScreen(*panel).center().x() - 900), 2) << "not at the pointer";
-  // Opened again while open (the menu shown once more): it stays open.
-  host->command("opened");
-  ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
-  pumpFor(200ms);
+  // The shell has closed its menu: the item is back, the panel stays.
+  host->command("closed");
+  EXPECT_TRUE(host->waitFor(R"("newStatus", "status": "Active")").has_value());
+  host->command("get Status");
+  EXPECT_TRUE(host->waitFor(R"("value": "Active")").has_value());
   EXPECT_TRUE(stage_.popover().isShown());
-  stage_.button().performClick();
-  ASSERT_TRUE(pumpUntil([&] { return !stage_.popover().isShown(); }));
 
-  // Another watcher, within the grace: the item registers again and learns who it is.
-  host.reset();
-  host = startWatcher();
-  ASSERT_TRUE(host->waitFor("\"registered\"").has_value());
+  // A second click on the item, with no press seen elsewhere (Wayland): the panel closes.
+  // The shell says nothing of its menu this time: the item comes back all the same.
   host->command("opened");
-  ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
-  pumpFor(300ms);
-  EXPECT_FALSE(stage_.popover().isShown()) << "another host's menu opened the panel";
+  ASSERT_TRUE(host->waitFor(R"("newStatus", "status": "Passive")").has_value());
+  EXPECT_TRUE(pumpUntil([&] { return !stage_.popover().isShown(); }))
+      << "a second click on the item left the panel open";
+  EXPECT_TRUE(host->waitFor(R"("newStatus", "status": "Active")", 5s).has_value())
+      << "the item stayed hidden";
+}
+
+// Elsewhere the menu's opening is no click, and the item never hides: Ayatana's hosts only show
+// menus, and a watcher named gnome-shell, or one of its own on a GNOME desktop (another
+// connection owns org.gnome.Shell), is not the shell's extension.
+TEST_F(StatusHostSwitchTest, AnyOtherHostsMenuOpeningLeavesThePanelToNowPlaying) {
+  for (const auto& [processName, options] :
+       {std::pair<std::string, std::vector<std::string>>{"", {}},
+        {"gnome-shell", {}},
+        {"", {"--gnome-shell-elsewhere"}}}) {
+    SCOPED_TRACE(processName + (options.empty() ? "" : " " + options.front()));
+    auto host = startWatcher(processName, options);
+    expectTakenOver(*host);
+    host->command("opened");
+    ASSERT_TRUE(host->waitFor("\"Event\"").has_value());
+    EXPECT_FALSE(host->waitFor("\"newStatus\"", 300ms).has_value()) << "the item hid";
+    EXPECT_FALSE(stage_.popover().isShown()) << "another host's menu opened the panel";
+    host.reset();
+    pumpFor(StatusHostSwitch::watcherGrace + 500ms);
+  }
 }
 
 // Cinnamon's watcher (xapp-sn-watcher) hands a name from IconThemePath on as the file's path,

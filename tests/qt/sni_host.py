@@ -7,8 +7,10 @@ registration ({"event": "label", ...}), every XAyatanaNewLabel signal ({"event":
 ...}) and the answers to the commands it reads, one a line, from the FIFO named on its command
 line:
     activate X Y | secondary X Y | ayatanaSecondary | scroll DELTA ORIENTATION | get PROPERTY
-    | menu | click ID | opened | restart MS
-("opened" says the host opened the item's menu, as hosts do on showing it.) An optional second
+    | menu | click ID | opened | closed | restart MS
+("opened" and "closed" say the host opened or closed the item's menu, as hosts do on showing
+and hiding it; every NewStatus signal is reported as {"event": "newStatus", ...}.) An optional
+second
 argument is the process name to take (as GNOME Shell's, whose extension opens the menu on a
 single click).
 ("restart" acts out a panel that restarts: the watcher's name goes, and MS milliseconds later
@@ -20,6 +22,11 @@ Options before the FIFO make a watcher that won't show the item:
     --hostless   IsStatusNotifierHostRegistered is false ({"event": "hostAsked"} each time it
                  is read); the command "host" registers a host (the property turns true and
                  StatusNotifierHostRegistered is signalled)
+Options that make it GNOME Shell's or not:
+    --gnome-shell            the watcher's connection also owns org.gnome.Shell, as the shell's
+                             does (its AppIndicator extension runs in the shell)
+    --gnome-shell-elsewhere  another connection of this process owns org.gnome.Shell: a watcher
+                             of its own on a GNOME desktop
 """
 import json
 import os
@@ -171,10 +178,10 @@ class Watcher(dbus.service.Object):
                 dbus_interface="com.canonical.dbusmenu")
             entries = [[int(child[0]), str(child[1].get("label", ""))] for child in layout[2]]
             say(event="menu", entries=entries)
-        elif verb == "opened":
+        elif verb in ("opened", "closed"):
             path = item.Get(ITEM_INTERFACE, "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
             menu = self.bus.get_object(self.items[-1][0], path)
-            menu.Event(dbus.Int32(0), "opened", dbus.Int32(0, variant_level=1),
+            menu.Event(dbus.Int32(0), verb, dbus.Int32(0, variant_level=1),
                        dbus.UInt32(0), dbus_interface="com.canonical.dbusmenu")
             say(event="reply", method="Event")
         elif verb == "click":
@@ -200,6 +207,14 @@ def main():
     bus.add_signal_receiver(
         lambda label, guide: say(event="newLabel", label=str(label)),
         signal_name="XAyatanaNewLabel", dbus_interface=ITEM_INTERFACE)
+    bus.add_signal_receiver(
+        lambda status: say(event="newStatus", status=str(status)),
+        signal_name="NewStatus", dbus_interface=ITEM_INTERFACE)
+    shell = None
+    if "--gnome-shell" in options:
+        shell = dbus.service.BusName("org.gnome.Shell", bus)
+    elif "--gnome-shell-elsewhere" in options:
+        shell = dbus.service.BusName("org.gnome.Shell", dbus.SessionBus(private=True))
     # A call answered by the bus: the match rule above is in place once it returns.
     bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").GetId(
         dbus_interface="org.freedesktop.DBus")
@@ -221,7 +236,7 @@ def main():
     GLib.io_add_watch(fifo, GLib.IO_IN, readable)
     say(event="watching")
     GLib.MainLoop().run()
-    del name
+    del name, shell
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 #include "session/SwayWorkspaces.h"
 #include "session/X11DockStruts.h"
 #include "shared/ImageConversion.h"
+#include "shared/X11WindowHints.h"
 #include "status/FallbackStatusWindow.h"
 #include "status/StatusHostSwitch.h"
 #include "status/StatusMetrics.h"
@@ -96,6 +97,7 @@ QtUiBackend::~QtUiBackend() {
     delete presenter.object();
   }
   pressMonitor_.reset();
+  desktopCatcher_.reset();
   commands_.reset();
   bus_.reset();
   colorScheme_.reset();
@@ -267,11 +269,19 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     }
     openAtStatusCorner_ = false;
   };
-  actions.menuOpenedByClick = [this, showPanel = actions.showPanel] {
+  actions.menuOpenedByClick = [this, &item, showPanel = actions.showPanel] {
     // The press on the item that opened the menu has closed an open panel: it stays closed.
-    if (!justClosedByOutsidePress()) {
-      showPanel(true);
+    if (justClosedByOutsidePress()) {
+      return;
     }
+    // Where that press wasn't seen (a Wayland session), the click on the item closes it.
+    if (anyPanelVisible()) {
+      if (auto* button = item.button()) {
+        button->performClick();
+      }
+      return;
+    }
+    showPanel(true);
   };
   // Playback belongs to the program: the action goes along the responder chain to it.
   actions.togglePlay = [] {
@@ -335,6 +345,16 @@ void QtUiBackend::popoverWillShow(Popover& popover) {
   }
   if (std::exchange(openAtStatusCorner_, false)) {
     placeAtStatusCorner(popover);
+  }
+  if (waylandSession_ && !bypassWindowManager() &&
+      QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (!desktopCatcher_) {
+      desktopCatcher_ = std::make_unique<DesktopPressCatcher>([this] {
+        pressInOtherApplication(
+            platform::ui::Event(platform::ui::EventType::LeftMouseDown, {}, nullptr, {}));
+      });
+    }
+    desktopCatcher_->cover();
   }
   panel->present();
   setHighlighted(true);
@@ -501,6 +521,9 @@ void QtUiBackend::placeShownPanels() {
 void QtUiBackend::popoverDidClose(Popover& popover) {
   if (PanelWindow* panel = panelOf(popover)) {
     panel->hide();
+  }
+  if (desktopCatcher_ && !anyPanelVisible()) {
+    desktopCatcher_->hide();
   }
   setHighlighted(false);
 }

@@ -13,6 +13,7 @@
 #include "platform/bus/BusCommands.h"
 #include "platform/ui/Backend.h"
 #include "session/ColorSchemeFollower.h"
+#include "session/DesktopPressCatcher.h"
 #include "session/X11PressMonitor.h"
 #include "shared/DBusConnectionOnQt.h"
 #include "shared/SessionBusOnQt.h"
@@ -92,6 +93,8 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::function<void(platform::ui::InstanceClaim)> laterClaim_;
   bool runningCommand_ = false;
   std::unique_ptr<X11PressMonitor> pressMonitor_;
+  // Mutter's XWayland: a click on the desktop closes the panel through this.
+  std::unique_ptr<DesktopPressCatcher> desktopCatcher_;
   std::vector<PresenterHandle> presenters_;
   std::vector<QPointer<PanelWindow>> panels_;
   double lastOutsideClose_ = -1.0e9;

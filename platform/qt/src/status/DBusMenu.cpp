@@ -11,9 +11,10 @@ constexpr const char* interfaceName = "com.canonical.dbusmenu";
 }  // namespace
 
 DBusMenu::DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
-                   std::function<void()> opened)
+                   std::function<void()> opened, std::function<void()> closed)
     : entries_(std::move(entries)),
       opened_(std::move(opened)),
+      closed_(std::move(closed)),
       object_(sdbus::createObject(connection, objectPath)) {
   object_->registerMethod("GetLayout")
       .onInterface(interfaceName)
@@ -144,6 +145,8 @@ bool DBusMenu::handleEvent(int32_t id, const std::string& eventId) {
   }
   if (id == 0 && eventId == "opened") {
     runSoon(opened_);
+  } else if (id == 0 && eventId == "closed") {
+    runSoon(closed_);
   } else if (id > 0 && eventId == "clicked") {
     runSoon(entries_[static_cast<std::size_t>(id) - 1].onClicked);
   }

@@ -23,10 +23,10 @@ class DBusMenu {
     std::optional<bool> checked{};  // a radio entry, checked or not
   };
 
-  // Entries get the ids 1, 2, ... in order; 0 is the root. `opened` runs when the host says
-  // it has opened the menu.
+  // Entries get the ids 1, 2, ... in order; 0 is the root. `opened` and `closed` run when
+  // the host says it has opened or closed the menu.
   DBusMenu(sdbus::IConnection& connection, std::vector<Entry> entries,
-           std::function<void()> opened = {});
+           std::function<void()> opened = {}, std::function<void()> closed = {});
   ~DBusMenu();
 
   // Replaces the entries (ids from 1 again) and tells hosts the layout changed.
@@ -45,6 +45,7 @@ class DBusMenu {
   std::vector<Entry> entries_;
   uint32_t revision_ = 1;
   std::function<void()> opened_;
+  std::function<void()> closed_;
   // The context of clicks waiting to run: they go with the menu.
   QObject pending_;
   std::unique_ptr<sdbus::IObject> object_;

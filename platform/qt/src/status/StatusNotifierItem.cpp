@@ -30,6 +30,10 @@ const QColor rimColour(0x1c, 0x1c, 0x1c);
 // Hosts show the label beside the icon, which takes this much of the item's share.
 constexpr double labelIconWidth = 16.0;
 
+constexpr const char* gnomeShellName = "org.gnome.Shell";
+// How long the item stays hidden at most while GNOME Shell closes its menu.
+constexpr std::chrono::milliseconds shellMenuCloseLimit{1000};
+
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConnectionOnQt& bus,
@@ -49,7 +53,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->registerProperty("Category").onInterface(i).withGetter(text("ApplicationStatus"));
   object_->registerProperty("Id").onInterface(i).withGetter(text("melobar"));
   object_->registerProperty("Title").onInterface(i).withGetter(text("Melobar"));
-  object_->registerProperty("Status").onInterface(i).withGetter(text("Active"));
+  object_->registerProperty("Status").onInterface(i).withGetter([this] { return status_; });
   object_->registerProperty("WindowId").onInterface(i).withGetter([] { return int32_t{0}; });
   // The theme icon for hosts that take names (Ayatana's take nothing else), the pixmap for
   // hosts that can't find it.
@@ -117,13 +121,28 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   object_->finishRegistration();
 
   // GNOME Shell's AppIndicator extension opens the menu on a single click and calls Activate
-  // only on a double click: there the menu opening is the click that opens the panel. Hosts
-  // that only ever show the menu (Ayatana's) open the panel from "Now Playing".
-  menu_ = std::make_unique<DBusMenu>(connection, statusMenu(item_, actions_, true), [this] {
-    if (menuOpeningIsAClick_ && actions_.menuOpenedByClick) {
-      actions_.menuOpenedByClick();
-    }
-  });
+  // only on a double click: there the menu opening is the click that opens the panel, and the
+  // shell's menu is closed again at once, so that the panel shows alone (it has Quit itself).
+  // The menu can't simply be empty (or gone) there: the extension then calls Activate on the
+  // first single click only, and on later ones does nothing. Hosts that only ever show the
+  // menu (Ayatana's) open the panel from "Now Playing".
+  menu_ = std::make_unique<DBusMenu>(
+      connection, statusMenu(item_, actions_, true),
+      [this] {
+        if (!menuOpeningIsAClick_) {
+          return;
+        }
+        closeShellMenu();
+        if (actions_.menuOpenedByClick) {
+          actions_.menuOpenedByClick();
+        }
+      },
+      [this] {
+        // The shell has closed its menu: the item shows again.
+        if (status_ == "Passive") {
+          setStatus("Active");
+        }
+      });
   // The program's entries ("Show mpv") come and go with the player.
   platform::NotificationCenter::defaultCenter().addObserver(
       this, platform::ui::StatusItem::menuDidChangeNotification,
@@ -178,12 +197,12 @@ void StatusNotifierItem::registerWithWatcher() {
   try {
     // Who the watcher is, asked of the bus (which answers at once, and before it passes our
     // registration on, so before any event of the watcher's can come).
+    learnWhetherTheWatcherIsGnomeShell();
     busProxy_->callMethodAsync("GetConnectionUnixProcessID")
         .onInterface("org.freedesktop.DBus")
         .withArguments(std::string(watcherName))
         .uponReplyInvoke([this](const sdbus::Error* error, uint32_t pid) {
           const auto watcher = error == nullptr ? processName(pid) : std::nullopt;
-          menuOpeningIsAClick_ = watcher == "gnome-shell";
           // Cinnamon's watcher passes a name it finds in IconThemePath on as the file's path,
           // and its applet loads a path only when the name has no "symbolic" in it (it asks
           // the icon theme for a symbolic one, which knows no paths): there the full-colour
@@ -216,6 +235,61 @@ void StatusNotifierItem::registerWithWatcher() {
         });
   } catch (const sdbus::Error&) {
     // No watcher now; the next one that comes gets the item.
+  }
+  bus_.process();
+}
+
+void StatusNotifierItem::learnWhetherTheWatcherIsGnomeShell() {
+  // GNOME Shell's extension runs in the shell and takes the watcher's name on the shell's own
+  // connection, which also holds org.gnome.Shell: the bus says so, whatever the process is
+  // called or whether its process is ours to look at (a sandbox). A watcher of its own
+  // (snixembed, say) on a GNOME desktop is another connection, and gets the click as
+  // Activate like any host. The bus answers both in the order asked.
+  const unsigned question = ++ownerQuestion_;
+  watcherOwner_.clear();
+  busProxy_->callMethodAsync("GetNameOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(std::string(watcherName))
+      .uponReplyInvoke([this, question](const sdbus::Error* error, const std::string& owner) {
+        if (question == ownerQuestion_) {
+          watcherOwner_ = error == nullptr ? owner : std::string();
+        }
+      });
+  busProxy_->callMethodAsync("GetNameOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(std::string(gnomeShellName))
+      .uponReplyInvoke([this, question](const sdbus::Error* error, const std::string& owner) {
+        if (question == ownerQuestion_) {
+          menuOpeningIsAClick_ =
+              error == nullptr && !watcherOwner_.empty() && owner == watcherOwner_;
+        }
+      });
+}
+
+void StatusNotifierItem::closeShellMenu() {
+  // GNOME Shell closes an item's menu when the item hides (Passive), and says "closed": the
+  // item is Active again then, gone from the bar for a frame or two. Should the word not
+  // come, the item comes back after a while all the same.
+  if (status_ == "Passive") {
+    return;
+  }
+  setStatus("Passive");
+  const unsigned blink = ++statusBlinks_;
+  QTimer::singleShot(shellMenuCloseLimit, this, [this, blink] {
+    if (blink == statusBlinks_ && status_ == "Passive") {
+      setStatus("Active");
+    }
+  });
+}
+
+void StatusNotifierItem::setStatus(const std::string& status) {
+  if (status == status_) {
+    return;
+  }
+  status_ = status;
+  try {
+    object_->emitSignal("NewStatus").onInterface(itemInterface).withArguments(status_);
+  } catch (const sdbus::Error&) {
   }
   bus_.process();
 }

@@ -43,6 +43,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
 
   const std::string& label() const { return label_; }
   bool menuOpeningIsAClick() const { return menuOpeningIsAClick_; }
+  const std::string& status() const { return status_; }
   const std::string& iconName() const { return iconName_; }
   // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
   // one knows no items).
@@ -55,6 +56,10 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   std::vector<Pixmap> iconPixmaps() const;
   ToolTip toolTip() const;
   void emitSignal(const char* name);
+  void learnWhetherTheWatcherIsGnomeShell();
+  // Closes the menu GNOME Shell has just opened over the panel.
+  void closeShellMenu();
+  void setStatus(const std::string& status);
 
   platform::ui::StatusItem& item_;
   DBusConnectionOnQt& bus_;
@@ -69,6 +74,11 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   StatusToolTip toolTip_;
   // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
   bool menuOpeningIsAClick_ = false;
+  // The watcher's owner on the bus, as last asked, and which asking that was.
+  std::string watcherOwner_;
+  unsigned ownerQuestion_ = 0;
+  std::string status_ = "Active";
+  unsigned statusBlinks_ = 0;
   std::vector<Pixmap> icon_;
   WheelNotches wheel_;
   std::unique_ptr<sdbus::IObject> object_;
