@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Export.h"
+#include "platform/SessionBusGreeting.h"
 
 namespace sdbus {
 class IConnection;
@@ -24,20 +25,8 @@ namespace platform::bus {
 // The object path of a well-known name: /io/github/melobar/Melobar for io.github.melobar.Melobar.
 PLATFORM_API std::string objectPathOf(const std::string& busName);
 
-// Whether the session bus answers a new client: connects and says hello as the library's
-// connections do, but waits at most `within` and gives up as soon as `stopped` (if given) says
-// so. The library waits for its handshake without a limit of its own (sd-bus allows 90 s), so
-// a bus socket that accepts and never answers is found out here first.
-struct BusGreeting {
-  enum class Outcome {
-    Answered,     // a connection made now will be ready at once
-    Unreachable,  // no address, or nothing listens there
-    Silent,       // it accepted the connection and said nothing within the bound
-    GivenUp,      // `stopped` said so first
-  };
-  Outcome outcome = Outcome::Answered;
-  std::string detail;  // why not, in words
-};
+// The bounded greeting of the session bus (platform/SessionBusGreeting.h), for the Qt backend.
+using BusGreeting = platform::BusGreeting;
 PLATFORM_API BusGreeting greetSessionBus(std::chrono::milliseconds within,
                                          const std::function<bool()>& stopped);
 
