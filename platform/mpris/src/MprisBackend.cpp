@@ -270,6 +270,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
       return;  // the players are found again as their names are listed
     directory.clear();
     pendingReport.reset();
+    commandsOut.clear();  // their answers went with the connection
     announceChange();
   }
 
