@@ -324,6 +324,30 @@ TEST_F(FakePlayerTest, TheQueriesAfterACommandAskThePlayerAgain) {
   EXPECT_EQ(player.callLog(), (Strings{"Pause", "GetAll org.mpris.MediaPlayer2.Player"}));
 }
 
+// A slow player's GetAll still on its way when a command goes shows the player as it was: the
+// refresh after the command sends its own, which the player has after the command.
+TEST_F(FakePlayerTest, TheRefreshAfterACommandDoesNotWaitForAGetAllSentBeforeIt) {
+  FakeMprisPlayer player("slow");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startWith(player.busName());
+  player.setDelay(bound() + milliseconds(100));
+  nextRefresh();
+  player.clearLog();
+  EXPECT_EQ(text("get player state"), "kPSP");  // its GetAll outlasts the refresh's wait
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Paused")));
+  EXPECT_TRUE(isSilent(ask("pause")));
+  ask("get player state");
+  const Strings expected{"GetAll org.mpris.MediaPlayer2.Player", "Pause",
+                         "GetAll org.mpris.MediaPlayer2.Player"};
+  EXPECT_TRUE(pumpUntil([&] { return player.callLog().size() >= expected.size(); }));
+  EXPECT_EQ(player.callLog(), expected);
+  // Its answer, once it comes, is what shows.
+  EXPECT_TRUE(pumpUntil([&] {
+    nextRefresh();
+    return text("get player state") == "kPSp";
+  }));
+}
+
 TEST_F(FakePlayerTest, ASlowPlayerIsShownFromItsLastAnswers) {
   FakeMprisPlayer player("slow");
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
