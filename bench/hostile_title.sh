@@ -5,7 +5,8 @@
 # the peak resident size with an 8192 x 8192 PNG as artwork (scenario huge_artwork), each
 # beside its bound (CPU at most 2.5 s, peak at most 200 MiB). Also printed: an 8 MB data:
 # artwork address (data_artwork_address), and 20 PlayPause calls a second for 6 s against a
-# player that answers in 90 ms (command_flood: the replies, --toggle-panel meanwhile, SIGTERM).
+# player that answers in 90 ms (command_flood: the replies, --toggle-panel meanwhile, SIGTERM;
+# bench/command_flood.py gives the reply times, the loop's stalls and 100 calls a second).
 # A figure over its bound is reported, not a failure; exit status 1 only when a scenario gave
 # no figure.
 # Usage: bench/hostile_title.sh [BUILD_DIR]

@@ -13,10 +13,13 @@ system includes are judged by the library they belong to. The parts and what eac
                                the desktop backend is a module it loads, never a header
   platform/foundation/         nothing above it; no GUI header
   platform/foundation/curl/    the http module: the foundation's headers and libcurl
+  platform/foundation/sdbus/   the bounded greeting of the session bus, built into bus and
+                               mpris: the foundation's headers and sd-bus (the only part that
+                               includes sd-bus itself)
   platform/ui/                 the foundation
   platform/bus/                commands to the running instance over the session bus: the
-                               foundation
-  platform/demo|osascript|mpris/   player backends: the foundation
+                               foundation and the greeting
+  platform/demo|osascript|mpris/   player backends: the foundation (mpris: also the greeting)
   platform/headless|qt/        UI backends: the UI half and the foundation (qt: also the bus)
   platform/backends/           the choice by name: the foundation and the player backends
 
@@ -45,11 +48,12 @@ ROOT = ROOT.resolve()
 ALLOWED = {
     "foundation": set(),
     "curl": {"foundation"},
+    "sdbus": {"foundation"},
     "ui": {"foundation"},
-    "bus": {"foundation"},
+    "bus": {"foundation", "sdbus"},
     "demo": {"foundation"},
     "osascript": {"foundation"},
-    "mpris": {"foundation"},
+    "mpris": {"foundation", "sdbus"},
     "headless": {"ui", "foundation"},
     "qt": {"ui", "foundation", "bus"},
     "backends": {"foundation", "demo", "osascript", "mpris"},
@@ -73,6 +77,7 @@ SYSTEM = [
     (re.compile(r"^(X11|xcb|GL|EGL|wayland-.*|gtk.*|gdk.*)/"), "a windowing system", {"qt"}),
     (re.compile(r"^curl/"), "libcurl", {"curl"}),
     (re.compile(r"^sdbus-c\+\+/"), "sdbus-c++", {"mpris", "qt", "bus"}),
+    (re.compile(r"^systemd/"), "sd-bus (the greeting's own)", {"sdbus"}),
     (re.compile(r"^(png|jpeglib|jerror)\.h$"), "an image codec", {"foundation"}),
 ]
 
@@ -90,6 +95,8 @@ def part_of(path):
         return "audrix"
     if relative.startswith("platform/foundation/curl/"):
         return "curl"
+    if relative.startswith("platform/foundation/sdbus/"):
+        return "sdbus"
     match = re.match(r"platform/([^/]+)/", relative)
     if match:
         return match.group(1)  # a folder not in ALLOWED is reported as unknown
@@ -128,8 +135,9 @@ def part_root(path):
     return ROOT / relative[0]
 
 
-PUBLIC_INCLUDES = sorted(ROOT.glob("platform/*/include")) + [ROOT / "Audrix" / "include",
-                                                              ROOT / "Melobar"]
+PUBLIC_INCLUDES = sorted(ROOT.glob("platform/*/include")) + [
+    ROOT / "platform" / "foundation" / "sdbus" / "include", ROOT / "Audrix" / "include",
+    ROOT / "Melobar"]
 
 
 def resolve(including, name):

@@ -8,13 +8,13 @@
 #include "platform/RunLoop.h"
 
 // The player commands that come from other processes (melobar --play-pause and its kin, a
-// bar's click handler), paced: each one blocks the main loop while the player answers, so a
-// flood of them must neither queue up behind the player nor keep the loop from its own work.
-// A command of a kind (play/pause, or a skip) that comes when none of its kind has for
-// `spacing` seconds is performed at once, so a lone command is done when its call returns.
-// Later ones are only noted, and the main loop performs them at most one per `spacing`
-// seconds: play/pause presses that wait together cancel out in pairs (an even number is
-// none); skips add up, each direction against the other, to at most a few waiting.
+// bar's click handler), paced: each one costs the main loop a refresh that reads the player
+// again, so a flood of them must neither queue up behind the player nor keep the loop from its
+// own work. A command of a kind (play/pause, or a skip) that comes when none of its kind has
+// for `spacing` seconds is performed at once. Later ones are only noted, and the main loop
+// performs them at most one per `spacing` seconds: play/pause presses that wait together cancel
+// out in pairs (an even number is none); skips add up, each direction against the other, to at
+// most a few waiting.
 class CommandPacing {
  public:
   // Performs a panel action by its message name ("togglePlay:", "goRight:", "goLeft:").

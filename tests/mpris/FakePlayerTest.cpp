@@ -245,6 +245,7 @@ TEST_F(FakePlayerTest, SettingTheVolumeWritesThePropertyAsADoubleAndIsReadAgain)
        {std::pair{"set sound volume to 140", "1.0"}, std::pair{"set sound volume to -5", "0.0"}}) {
     player.clearLog();
     EXPECT_TRUE(isSilent(ask(script))) << script;
+    EXPECT_TRUE(pumpUntil([&] { return !commandsIn(player.callLog()).empty(); })) << script;
     EXPECT_EQ(commandsIn(player.callLog()), Strings{std::string("Set Volume Double ") + written});
   }
 }
@@ -256,6 +257,8 @@ TEST_F(FakePlayerTest, CommandsAndSeekingReachThePlayer) {
   for (const char* command : {"play", "pause", "play (next track)", "play (previous track)"}) {
     EXPECT_TRUE(isSilent(ask(command))) << command;
   }
+  // Sent, not waited for: they reach the player in the order given.
+  EXPECT_TRUE(pumpUntil([&] { return commandsIn(player.callLog()).size() >= 4; }));
   EXPECT_EQ(commandsIn(player.callLog()), (Strings{"Play", "Pause", "Next", "Previous"}));
 
   struct SeekRow {
@@ -280,6 +283,7 @@ TEST_F(FakePlayerTest, CommandsAndSeekingReachThePlayer) {
     ask("get player state");  // the panel's refresh before the user drags the slider
     player.clearLog();
     EXPECT_TRUE(isSilent(ask("set player position to 12.5"))) << row.name;
+    EXPECT_TRUE(pumpUntil([&] { return !commandsIn(player.callLog()).empty(); })) << row.name;
     EXPECT_EQ(commandsIn(player.callLog()), Strings{row.expected}) << row.name;
   }
 }
@@ -318,6 +322,30 @@ TEST_F(FakePlayerTest, TheQueriesAfterACommandAskThePlayerAgain) {
   EXPECT_TRUE(isSilent(ask("pause")));
   EXPECT_EQ(text("get player state"), "kPSp");
   EXPECT_EQ(player.callLog(), (Strings{"Pause", "GetAll org.mpris.MediaPlayer2.Player"}));
+}
+
+// A slow player's GetAll still on its way when a command goes shows the player as it was: the
+// refresh after the command sends its own, which the player has after the command.
+TEST_F(FakePlayerTest, TheRefreshAfterACommandDoesNotWaitForAGetAllSentBeforeIt) {
+  FakeMprisPlayer player("slow");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startWith(player.busName());
+  player.setDelay(bound() + milliseconds(100));
+  nextRefresh();
+  player.clearLog();
+  EXPECT_EQ(text("get player state"), "kPSP");  // its GetAll outlasts the refresh's wait
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Paused")));
+  EXPECT_TRUE(isSilent(ask("pause")));
+  ask("get player state");
+  const Strings expected{"GetAll org.mpris.MediaPlayer2.Player", "Pause",
+                         "GetAll org.mpris.MediaPlayer2.Player"};
+  EXPECT_TRUE(pumpUntil([&] { return player.callLog().size() >= expected.size(); }));
+  EXPECT_EQ(player.callLog(), expected);
+  // Its answer, once it comes, is what shows.
+  EXPECT_TRUE(pumpUntil([&] {
+    nextRefresh();
+    return text("get player state") == "kPSp";
+  }));
 }
 
 TEST_F(FakePlayerTest, ASlowPlayerIsShownFromItsLastAnswers) {
@@ -420,14 +448,47 @@ TEST_F(FakePlayerTest, AStormOfChangesIsPostedAtMostFiveTimesASecond) {
       milliseconds(3000)));
 }
 
+// A command is sent and not waited for: the main thread goes on while the player takes its
+// time, or never answers; a failure is reported once, with the query after it came back.
+TEST_F(FakePlayerTest, ACommandIsNotWaitedForAndItsFailureGoesWithTheNextQuery) {
+  FakeMprisPlayer player("fake");
+  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  startWith(player.busName());
+  player.hang(true);
+  EXPECT_TRUE(isSilent(ask("pause")));
+  // Returned, though the player holds the call unanswered.
+  EXPECT_TRUE(pumpUntil([&] { return commandsIn(player.callLog()) == Strings{"Pause"}; }));
+  player.hang(false);
+  pumpFor(milliseconds(100));
+  nextRefresh();
+  EXPECT_TRUE(isSilent(ask("get artist of current track")));
+
+  // Refused while its properties still read: only the command's news can tell.
+  player.failCommands("Not now.");
+  EXPECT_TRUE(isSilent(ask("play")));
+  ScriptOutcome reported;
+  ASSERT_TRUE(pumpUntil([&] {
+    nextRefresh();
+    reported = ask("get player state");
+    return reported.error.has_value();
+  }));
+  EXPECT_NE(reported.error->description().find("Not now."), std::string::npos)
+      << reported.error->description();
+  nextRefresh();
+  EXPECT_FALSE(ask("get player state").error) << "reported twice";
+}
+
 TEST_F(FakePlayerTest, APlayerThatVanishesMidCallIsReportedOnceAndThenNotRunning) {
   auto player = std::make_unique<FakeMprisPlayer>("fake");
   startWith(player->busName());
   player->vanishOnNextCall();
-  const auto start = std::chrono::steady_clock::now();
-  const ScriptOutcome outcome = ask("play");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, bound());
-  EXPECT_EQ(errorNumberOf(outcome), -609) << (outcome.error ? outcome.error->description() : "");
+  EXPECT_TRUE(isSilent(ask("play")));
+  ScriptOutcome reported;
+  ASSERT_TRUE(pumpUntil([&] {
+    reported = ask("get player state");
+    return reported.error.has_value();
+  }));
+  EXPECT_EQ(errorNumberOf(reported), -609) << reported.error->description();
   EXPECT_TRUE(isSilent(ask("get player state")));
   ASSERT_TRUE(pumpUntil([&] { return backend->chosenPlayer() == std::nullopt && changes > 0; }));
   EXPECT_TRUE(changedOnMainThread);

@@ -1249,8 +1249,11 @@ def scenario_command_flood(desktop):
     check(item is not None, "no status item window")
     if not item:
         return
-    dbus.Interface(connection.get_object("org.mpris.MediaPlayer2.fake", "/org/mpris/MediaPlayer2"),
-                   "org.melobar.FakePlayer").SetDelay(dbus.UInt32(90))
+    control = dbus.Interface(connection.get_object("org.mpris.MediaPlayer2.fake",
+                                                   "/org/mpris/MediaPlayer2"),
+                             "org.melobar.FakePlayer")
+    control.SetDelay(dbus.UInt32(90))
+    control.ClearLog()
     flood = desktop.start(["/usr/bin/python3", os.path.join(HERE, "..", "support",
                                                             "command_flood.py"),
                            "PlayPause", "20", "6"], stdout=subprocess.PIPE, text=True)
@@ -1264,6 +1267,10 @@ def scenario_command_flood(desktop):
     outcome = json.loads(flood.stdout.readline())
     print("flood: %r" % outcome, file=sys.stderr, flush=True)
     check(outcome["answered"] == outcome["sent"], "calls left unanswered: %r" % outcome)
+    # Merged: at most four a second reach the player, not one per call.
+    toggles = [entry for entry in control.CallLog() if entry in ("Play", "Pause")]
+    check(0 < len(toggles) <= 4 * (6 + 1),
+          "%d of %d PlayPause calls reached the player" % (len(toggles), outcome["sent"]))
     started = time.monotonic()
     program.terminate()
     try:

@@ -95,6 +95,12 @@ void FakeMprisPlayer::fail(const std::string& message) {
   proxy_->callMethod(call, kControlTimeoutUs);
 }
 
+void FakeMprisPlayer::failCommands(const std::string& message) {
+  auto call = control("FailCommands");
+  call << message;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
 void FakeMprisPlayer::storm(unsigned perSecond, unsigned seconds) {
   auto call = control("Storm");
   call << static_cast<std::uint32_t>(perSecond) << static_cast<std::uint32_t>(seconds);

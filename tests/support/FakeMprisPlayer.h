@@ -33,6 +33,8 @@ class FakeMprisPlayer {
   void vanishOnNextCall();
   // Every later player call and property read fails with `message` (empty: answers again).
   void fail(const std::string& message);
+  // The same for player calls and property writes only; reads are still answered.
+  void failCommands(const std::string& message);
   // Announces `perSecond` Metadata changes a second for `seconds`; returns at once.
   void storm(unsigned perSecond, unsigned seconds);
   // Reports Stopped with empty Metadata, then after `gap` `metadata` playing, as Chromium

@@ -14,6 +14,8 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
     VanishOnNextCall()   the next player call or property read ends the process unanswered
     Fail(s message)      every later player call and property read fails with this message
                          ("" to answer again)
+    FailCommands(s message)  the same for the player calls and property writes only: reads
+                         are still answered
     Storm(u perSecond, u seconds)  announces that many Metadata changes a second, for so long
     ChangeTrack(a{sv} metadata, u gapMs)  Stopped with empty Metadata, then after gapMs the
                          track playing (both announced)
@@ -47,6 +49,7 @@ class FakePlayer(dbus.service.Object):
         self.vanish = False
         self.delay = 0
         self.failure = ""
+        self.command_failure = ""
         self.flips_left = 0
         self.bus = bus
         self.busName = None
@@ -73,8 +76,9 @@ class FakePlayer(dbus.service.Object):
         self.log.append(entry)
         if self.vanish:
             os._exit(0)
-        if self.failure and error is not None:
-            error(dbus.exceptions.DBusException(self.failure,
+        failure = self.failure or (self.command_failure if not entry.startswith("Get") else "")
+        if failure and error is not None:
+            error(dbus.exceptions.DBusException(failure,
                                                 name="org.melobar.FakePlayer.Error.Failing"))
             return
         respond = (lambda: reply(value)) if value is not None else reply
@@ -180,6 +184,10 @@ class FakePlayer(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="s")
     def Fail(self, message):
         self.failure = message
+
+    @dbus.service.method(CONTROL, in_signature="s")
+    def FailCommands(self, message):
+        self.command_failure = message
 
     @dbus.service.method(CONTROL, in_signature="uu")
     def Storm(self, per_second, seconds):

@@ -1,5 +1,8 @@
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <deque>
+
+#include "platform/RunLoop.h"
 #include "platform/bus/BusCommands.h"
 
 namespace platform::bus {
@@ -15,8 +18,39 @@ constexpr uint32_t alreadyOwner = 4;
 
 }  // namespace
 
+// The commands answered but not yet run, in the order they came. They run on the main loop
+// once it is back from reading the bus, so a sender has its reply however long the command
+// then takes (a slow player), and a flood is read as fast as it comes.
+struct CommandService::Backlog : std::enable_shared_from_this<Backlog> {
+  std::deque<std::function<void()>> waiting;
+  bool scheduled = false;
+
+  void accept(const std::function<void()>& perform) {
+    waiting.push_back(perform);
+    if (std::exchange(scheduled, true)) {
+      return;
+    }
+    dispatchAsyncMain([weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        self->runAll();
+      }
+    });
+  }
+
+  void runAll() {
+    scheduled = false;
+    while (!waiting.empty()) {
+      const std::function<void()> perform = std::move(waiting.front());
+      waiting.pop_front();
+      perform();
+    }
+  }
+};
+
 CommandService::CommandService(sdbus::IConnection& connection, std::string busName)
-    : connection_(connection), busName_(std::move(busName)) {}
+    : connection_(connection),
+      busName_(std::move(busName)),
+      backlog_(std::make_shared<Backlog>()) {}
 
 std::unique_ptr<CommandService> CommandService::serve(sdbus::IConnection& connection,
                                                       const std::string& busName,
@@ -32,7 +66,10 @@ std::unique_ptr<CommandService> CommandService::serve(sdbus::IConnection& connec
             .onInterface(busName)
             .withInputParamNames("argument")
             .implementedAs([perform = std::move(command.performWithText),
+                            backlog = service->backlog_,
                             refused = busName + ".Error.Refused"](const std::string& argument) {
+              // Its answer is its outcome: it runs now, after the commands that came before.
+              backlog->runAll();
               if (const auto reason = perform(argument)) {
                 throw sdbus::Error(refused, *reason);
               }
@@ -41,7 +78,9 @@ std::unique_ptr<CommandService> CommandService::serve(sdbus::IConnection& connec
       }
       service->object_->registerMethod(command.method)
           .onInterface(busName)
-          .implementedAs([perform = std::move(command.perform)] { perform(); });
+          .implementedAs([perform = std::move(command.perform), backlog = service->backlog_] {
+            backlog->accept(perform);
+          });
     }
     service->object_->finishRegistration();
     service->bus_ = sdbus::createProxy(connection, busService, busPath);

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "BusParts.h"
-#include "BusProbe.h"
+#include "platform/SessionBusGreeting.h"
 
 namespace platform::mpris {
 
@@ -43,11 +43,11 @@ void BusConnection::connectWhenDue() {
 
 bool BusConnection::connect() {
   try {
-    const auto silent = whySessionBusSilent(busTimeout_, stopping_);
-    if (silent && stopping_())
+    const BusGreeting greeting = greetSessionBus(busTimeout_, stopping_);
+    if (greeting.outcome == BusGreeting::Outcome::GivenUp)
       return false;
-    if (silent)
-      throw sdbus::createError(ETIMEDOUT, *silent);
+    if (greeting.outcome != BusGreeting::Outcome::Answered)
+      throw sdbus::createError(ETIMEDOUT, greeting.detail);
     connection_ = sdbus::createSessionBusConnection();
     // Installing a match rule waits for the bus daemon; a daemon that never answers must not
     // hold this thread for the library's default of 25 s.

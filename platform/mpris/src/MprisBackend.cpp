@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "MprisValues.h"
 
@@ -73,12 +74,15 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   BusThread* bus = nullptr;
   std::function<void()> changeHandler;
   std::shared_ptr<Timer> postTimer;
-  // The chosen player fell silent: its one error line goes with the next query.
+  // The chosen player fell silent, or a command to it failed: its one error line goes with the
+  // next query.
   std::optional<ErrorInfo> pendingReport;
   // The call the main thread waits for, and how it ended.
   std::uint64_t awaited = 0;
   bool awaitedDone = false;
   std::optional<Failure> awaitedFailure;
+  // The commands sent and not answered yet (their answers are not waited for).
+  std::set<std::uint64_t> commandsOut;
   // The start: the scan is over once StartupNews came; settled once its players were heard.
   std::chrono::milliseconds startupBound;
   bool scanEnded = false;
@@ -246,12 +250,17 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
       awaitedDone = true;
       awaitedFailure = news.failure;
     }
+    const bool command = commandsOut.erase(news.token) > 0;
     if (news.identity)
       identities[news.owner] = *news.identity;
     if (!news.failure)
       return;
     for (PlayerEntry* entry : directory.byOwner(news.owner)) {
       const std::string busName = entry->busName;
+      // The command's caller had its answer long ago: its error line goes with the next query.
+      if (command && isReported(news.failure->kind) &&
+          failures.firstOf(busName, news.failure->kind))
+        pendingReport = news.failure->info;
       failed(busName, news.owner, *news.failure);
     }
   }
@@ -261,6 +270,7 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
       return;  // the players are found again as their names are listed
     directory.clear();
     pendingReport.reset();
+    commandsOut.clear();  // their answers went with the connection
     announceChange();
   }
 
@@ -413,16 +423,14 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
 }
 
 ScriptOutcome MprisBackend::command(const PlayerEntry& player, PlayerCall call) {
-  const std::string busName = player.busName;
-  const std::string owner = player.owner;
-  main_->await(bus_->call(owner, std::move(call)), settings_.now() + settings_.limits.bound);
-  // The refresh that reads the player after a command asks it again rather than answer from
-  // what was known before: a quick pause and play must not both read "playing".
+  // Sent, not awaited: a command costs the main thread nothing however slow the player, and
+  // its failure is reported with the query after its answer. What it changed is read by the
+  // refresh that follows, whose GetAll the player has after the command.
+  main_->commandsOut.insert(bus_->call(player.owner, std::move(call)));
+  // That refresh asks the player again rather than answer from what was known before: a
+  // quick pause and play must not both read "playing".
   budget_.endRefresh();
-  for (PlayerEntry* entry : main_->directory.byOwner(owner)) entry->trust.commanded();
-  const std::optional<Failure> failure = main_->awaitedFailure;
-  if (failure && isReported(failure->kind) && main_->failures.firstOf(busName, failure->kind))
-    return ScriptOutcome::failure(failure->info);
+  for (PlayerEntry* entry : main_->directory.byOwner(player.owner)) entry->trust.commanded();
   return ScriptOutcome::noText();
 }
 

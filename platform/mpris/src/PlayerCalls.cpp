@@ -60,22 +60,25 @@ std::optional<Failure> PlayerCalls::failureOf(const sdbus::Error* error,
 
 void PlayerCalls::getAll(sdbus::IConnection& connection, const std::string& owner,
                          std::vector<std::uint64_t> tokens) {
-  if (auto out = outstanding_.find(owner); out != outstanding_.end()) {
-    out->second.tokens.insert(out->second.tokens.end(), tokens.begin(), tokens.end());
+  if (auto joined = joinable_.find(owner); joined != joinable_.end()) {
+    auto& waiting = outstanding_.at(joined->second).tokens;
+    waiting.insert(waiting.end(), tokens.begin(), tokens.end());
     return;
   }
   const Clock::time_point sentAt = now_();
+  const std::uint64_t serial = nextSerial_++;
   try {
     auto& proxy = proxyFor(connection, owner);
     auto message = proxy.createMethodCall(kPropertiesInterface, "GetAll");
     message << std::string(kPlayerInterface);
     proxy.callMethod(
         message,
-        [this, owner, sentAt](sdbus::MethodReply& reply, const sdbus::Error* error) {
-          guard_.run("GetAll reply", [&] { answered(owner, sentAt, reply, error); });
+        [this, owner, serial, sentAt](sdbus::MethodReply& reply, const sdbus::Error* error) {
+          guard_.run("GetAll reply", [&] { answered(owner, serial, sentAt, reply, error); });
         },
         timeoutUs(silence_));
-    outstanding_[owner] = Outstanding{std::move(tokens), sentAt};
+    outstanding_[serial] = Outstanding{owner, std::move(tokens)};
+    joinable_[owner] = serial;
     ++callsOut_[owner];
   } catch (const sdbus::Error& error) {
     // The message could not even be made (a name the library rejects): the player is unusable.
@@ -85,13 +88,15 @@ void PlayerCalls::getAll(sdbus::IConnection& connection, const std::string& owne
   }
 }
 
-void PlayerCalls::answered(const std::string& owner, Clock::time_point sentAt,
+void PlayerCalls::answered(const std::string& owner, std::uint64_t serial, Clock::time_point sentAt,
                            sdbus::MethodReply& reply, const sdbus::Error* error) {
   AnswerNews answer{owner, {}, std::nullopt, failureOf(error, sentAt), now_()};
-  if (auto out = outstanding_.find(owner); out != outstanding_.end()) {
+  if (auto out = outstanding_.find(serial); out != outstanding_.end()) {
     answer.tokens = std::move(out->second.tokens);
     outstanding_.erase(out);
   }
+  if (auto joined = joinable_.find(owner); joined != joinable_.end() && joined->second == serial)
+    joinable_.erase(joined);
   if (!error) {
     try {
       PropertyMap properties;
@@ -117,6 +122,8 @@ void PlayerCalls::answered(const std::string& owner, Clock::time_point sentAt,
 void PlayerCalls::call(sdbus::IConnection& connection, const std::string& owner,
                        std::uint64_t token, const PlayerCall& call) {
   const Clock::time_point sentAt = now_();
+  if (call.method != "ReadIdentity")
+    joinable_.erase(owner);
   try {
     auto& proxy = proxyFor(connection, owner);
     // Volume is a property: it is written with Properties.Set, as a double.
@@ -164,7 +171,7 @@ void PlayerCalls::sweep(const std::function<bool(const std::string& owner)>& pla
     const std::string& owner = proxy->first;
     const auto out = callsOut_.find(owner);
     const bool idle = out == callsOut_.end() || out->second <= 0;
-    if (idle && !planned(owner) && !outstanding_.count(owner)) {
+    if (idle && !planned(owner) && !joinable_.count(owner)) {
       callsOut_.erase(owner);
       proxy = proxies_.erase(proxy);
     } else {
@@ -176,14 +183,15 @@ void PlayerCalls::sweep(const std::function<bool(const std::string& owner)>& pla
 void PlayerCalls::dropAll() {
   proxies_.clear();
   callsOut_.clear();
-  for (auto& [owner, outstanding] : outstanding_) {
+  for (auto& [serial, outstanding] : outstanding_) {
     handlers_.publish(AnswerNews{
-        owner, std::move(outstanding.tokens), std::nullopt,
+        outstanding.owner, std::move(outstanding.tokens), std::nullopt,
         Failure{CallFailure::Gone, errorInfoOf("org.freedesktop.DBus.Error.Disconnected",
                                                "The session bus went away.", CallFailure::Gone)},
         now_()});
   }
   outstanding_.clear();
+  joinable_.clear();
 }
 
 }  // namespace platform::mpris

@@ -27,9 +27,10 @@ struct PlayerCall {
   double volume = 0.0;  // SetVolume only: 1.0 is full
 };
 
-// The calls to players, all asynchronous: GetAll of the Player properties (one on its way per
-// player at a time; later askers wait for that one), player methods, and Properties.Set of
-// Volume. Each call waits at most `silence`; its end is news. Runs on the D-Bus thread.
+// The calls to players, all asynchronous: GetAll of the Player properties (later askers wait for
+// the one on its way, unless a command has gone to the player since: its answer may show the
+// player as it was before), player methods, and Properties.Set of Volume. Each call waits at
+// most `silence`; its end is news. Runs on the D-Bus thread.
 class PlayerCalls {
  public:
   struct Handlers {
@@ -54,13 +55,13 @@ class PlayerCalls {
 
  private:
   struct Outstanding {
+    std::string owner;
     std::vector<std::uint64_t> tokens;
-    Clock::time_point sentAt;
   };
 
   sdbus::IProxy& proxyFor(sdbus::IConnection& connection, const std::string& owner);
-  void answered(const std::string& owner, Clock::time_point sentAt, sdbus::MethodReply& reply,
-                const sdbus::Error* error);
+  void answered(const std::string& owner, std::uint64_t serial, Clock::time_point sentAt,
+                sdbus::MethodReply& reply, const sdbus::Error* error);
   std::optional<Failure> failureOf(const sdbus::Error* error, Clock::time_point sentAt) const;
 
   Handlers handlers_;
@@ -68,8 +69,10 @@ class PlayerCalls {
   std::function<Clock::time_point()> now_;
   MessageGuard& guard_;
   std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
-  std::map<std::string, Outstanding> outstanding_;  // owner -> the GetAll on its way
-  std::map<std::string, int> callsOut_;             // owner -> calls on their way, GetAll included
+  std::map<std::uint64_t, Outstanding> outstanding_;  // serial -> a GetAll on its way
+  std::map<std::string, std::uint64_t> joinable_;     // owner -> the one later askers wait for
+  std::uint64_t nextSerial_ = 1;
+  std::map<std::string, int> callsOut_;  // owner -> calls on their way, GetAll included
 };
 
 }  // namespace platform::mpris

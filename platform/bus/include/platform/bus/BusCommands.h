@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Export.h"
+#include "platform/SessionBusGreeting.h"
 
 namespace sdbus {
 class IConnection;
@@ -24,20 +25,8 @@ namespace platform::bus {
 // The object path of a well-known name: /io/github/melobar/Melobar for io.github.melobar.Melobar.
 PLATFORM_API std::string objectPathOf(const std::string& busName);
 
-// Whether the session bus answers a new client: connects and says hello as the library's
-// connections do, but waits at most `within` and gives up as soon as `stopped` (if given) says
-// so. The library waits for its handshake without a limit of its own (sd-bus allows 90 s), so
-// a bus socket that accepts and never answers is found out here first.
-struct BusGreeting {
-  enum class Outcome {
-    Answered,     // a connection made now will be ready at once
-    Unreachable,  // no address, or nothing listens there
-    Silent,       // it accepted the connection and said nothing within the bound
-    GivenUp,      // `stopped` said so first
-  };
-  Outcome outcome = Outcome::Answered;
-  std::string detail;  // why not, in words
-};
+// The bounded greeting of the session bus (platform/SessionBusGreeting.h), for the Qt backend.
+using BusGreeting = platform::BusGreeting;
 PLATFORM_API BusGreeting greetSessionBus(std::chrono::milliseconds within,
                                          const std::function<bool()>& stopped);
 
@@ -55,21 +44,23 @@ struct SendResult {
 };
 
 // Sends one command on a connection of its own and waits for its reply, which the instance
-// sends once the command has run: 3 s at most for all of it, a bus that never answers too.
-// With `argument`, the method takes that one text.
+// sends once it has taken the command (a command with an argument: once it has run): 3 s at
+// most for all of it, a bus that never answers too. With `argument`, the method takes that one
+// text.
 PLATFORM_API SendResult sendCommand(const std::string& busName, const std::string& method,
                                     const std::optional<std::string>& argument = std::nullopt);
 
 struct Command {
   std::string method;
+  // Answered at once and run right after, on the main loop, in the order the calls came.
   std::function<void()> perform;
-  // Instead of perform: a method that takes one text; a reason it gives is sent back as the
-  // error BUSNAME.Error.Refused with that message.
+  // Instead of perform: a method that takes one text, run before it is answered (after the
+  // commands taken before it); a reason it gives is sent back as the error
+  // BUSNAME.Error.Refused with that message.
   std::function<std::optional<std::string>(const std::string&)> performWithText{};
 };
 
-// Serves the commands on a connection that someone else's loop processes (the handlers run
-// wherever that loop runs them, e.g. the main thread).
+// Serves the commands on a connection that the main thread's loop processes.
 class PLATFORM_API CommandService {
  public:
   enum class Claim {
@@ -90,9 +81,13 @@ class PLATFORM_API CommandService {
   CommandService& operator=(const CommandService&) = delete;
 
  private:
+  struct Backlog;
+
   CommandService(sdbus::IConnection& connection, std::string busName);
   sdbus::IConnection& connection_;
   std::string busName_;
+  // Shared with the handlers; what is still waiting when the service goes is dropped.
+  std::shared_ptr<Backlog> backlog_;
   std::unique_ptr<sdbus::IObject> object_;
   std::unique_ptr<sdbus::IProxy> bus_;
   std::function<void(Claim)> decided_;

@@ -1,11 +1,11 @@
+#include "platform/SessionBusGreeting.h"
+
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bus/BusCommands.h"
-
-namespace platform::bus {
+namespace platform {
 
 BusGreeting greetSessionBus(std::chrono::milliseconds within,
                             const std::function<bool()>& stopped) {
@@ -48,4 +48,4 @@ BusGreeting greetSessionBus(std::chrono::milliseconds within,
   return greeting;
 }
 
-}  // namespace platform::bus
+}  // namespace platform
