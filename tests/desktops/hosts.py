@@ -44,6 +44,12 @@ class Host:
     # A tray that speaks only the XEmbed protocol: no StatusNotifierWatcher, the item is a
     # window of ours inside the tray's, named `tray_icon`.
     xembed_only: bool = False
+    # The name the bar's host of the items takes on the bus, where the watcher is a service
+    # apart that outlives the bar: the bar is up once the name is there and gone once it has
+    # gone (Cinnamon, its own window manager, leaves its work area behind when it ends).
+    bar_service: str = ""
+    # The player Melobar follows: its demo, or a real mpv (with mpv-mpris) on the session bus.
+    player: str = "demo"
 
 
 HOSTS = {
@@ -86,6 +92,15 @@ HOSTS = {
                    "XDG_SESSION_TYPE": "x11"},
                   tool_tips=False, right_click_menu=False, tray_from=800, system_bus=True,
                   overview=True),
+    # Cinnamon is its own window manager and bar; xapp-sn-watcher is the StatusNotifierWatcher
+    # (started as its autostart entry would; it stays when Cinnamon restarts), handing the
+    # items to the bar's XApp status applet. Melobar follows a real mpv.
+    "cinnamon": Host("cinnamon", "Cinnamon 5.6 with the XApp status applet", [],
+                     ["cinnamon", "--replace"], "bottom",
+                     {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "X-Cinnamon",
+                      "XDG_SESSION_TYPE": "x11"},
+                     watcher=["/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"],
+                     bar_service="org.x.StatusIconMonitor.cinnamon_0", player="mpv"),
     # An XEmbed-only tray (as i3bar's, stalonetray, Budgie's): trayer along the top of the
     # screen under openbox, no StatusNotifierWatcher on the bus.
     "trayer": Host("trayer", "trayer 1.1.8 (an XEmbed-only tray) under openbox", ["openbox"],

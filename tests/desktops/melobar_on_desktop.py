@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The program on a real desktop panel, as a user meets it: `melobar --demo` (the desktop
-backend, on X11) beside a panel of Debian's own, in a session of the test's own (Xvfb, window
+backend, on X11), or `melobar` following a real mpv, beside a panel of Debian's own, in a session of the test's own (Xvfb, window
 manager, private bus, HOME).
 
     melobar_on_desktop.py BUILD_BIN HOST OUTPUT_DIR [--picture FILE]
@@ -103,6 +103,9 @@ class Desktop:
             self.session.start(self.host.watcher, "watcher", self.env)
         self.panel, _ = self.session.start(self.host.panel, name, self.env)
         strip = wait_for(self.watching, START) and wait_for(self.bar, START)
+        if strip and self.host.bar_service and not wait_for(
+                lambda: self.session.bus_has(self.host.bar_service), START):
+            return None
         if strip and self.host.overview and not self.leave_overview():
             return None
         return strip
@@ -124,6 +127,8 @@ class Desktop:
     def stop_panel(self):
         """Ends the panel: once its bar has gone, and the watcher too when it is the panel's."""
         self.session.stop(self.panel)
+        if self.host.bar_service:
+            return wait_for(lambda: not self.session.bus_has(self.host.bar_service), CHANGE)
         if self.host.watcher:
             return wait_for(lambda: self.bar() is None, CHANGE)
         return wait_for(lambda: not self.watching(), CHANGE)
@@ -351,8 +356,24 @@ def check_panel_on_click(session, host, item, strip, picture):
         check_middle_click(session, item, (open_shot, panel), host.scale)
 
 
+MPV_TITLE = "Nora Vale - Harbour Lights "
+
+
+def start_mpv(session, env):
+    """mpv (with mpv-mpris) on the session's bus, playing a tone tagged with the demo's first
+    track; once it names the track over MPRIS, as the item then shows it."""
+    tone = os.path.join(session.folder, "tone.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                    "ARTIST=Nora Vale", "--add-comment", "ALBUM=Tide Tables", tone, "synth",
+                    "600", "sine", "440", "vol", "0.05"], check=True, timeout=30)
+    session.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", tone], "mpv", env)
+    return wait_for(lambda: session.run("playerctl", "-p", "mpv", "metadata", "xesam:title")
+                    == "Harbour Lights", START)
+
+
 def scenario(session, host, picture):
-    title = demo_title()
+    title = MPV_TITLE if host.player == "mpv" else demo_title()
     desktop = Desktop(session, host)
     if not check(desktop.start_portal(), "the desktop portal didn't start"):
         return
@@ -367,7 +388,11 @@ def scenario(session, host, picture):
     before = session.settled_shot("before", desktop.tray(strip), CHANGE)
 
     program_log = open(os.path.join(session.output, "melobar.log"), "w+")
-    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), "--demo"], env=desktop.env,
+    if host.player == "mpv" and not check(start_mpv(session, desktop.env),
+                                          "mpv didn't name its track"):
+        return
+    player = ["--demo"] if host.player == "demo" else []
+    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), *player], env=desktop.env,
                                stdout=program_log, stderr=program_log)
     session.processes.append(program)
     try:
