@@ -44,6 +44,9 @@ class Host:
     # A tray that speaks only the XEmbed protocol: no StatusNotifierWatcher, the item is a
     # window of ours inside the tray's, named `tray_icon`.
     xembed_only: bool = False
+    # The colour an XEmbed tray asks its icons to draw in (_NET_SYSTEM_TRAY_COLORS, set on the
+    # manager's window as polybar and GTK's trays do), "#rrggbb"; the item's ink must be it.
+    tray_foreground: str = ""
     # The name the bar's host of the items takes on the bus, where the watcher is a service
     # apart that outlives the bar: the bar is up once the name is there and gone once it has
     # gone (Cinnamon, its own window manager, leaves its work area behind when it ends).
@@ -108,4 +111,13 @@ HOSTS = {
                     "--width", "100", "--height", "26", "--SetDockType", "true",
                     "--SetPartialStrut", "true"], "top",
                    xembed_only=True),
+    # The same tray dark (tinted #252a35, as Budgie's bar), naming an amber foreground for its
+    # icons: the icon's ink follows the tray.
+    "trayer-dark": Host("trayer-dark", "trayer 1.1.8, dark, with a foreground colour",
+                        ["openbox"],
+                        ["trayer", "--edge", "top", "--align", "right", "--widthtype", "percent",
+                         "--width", "100", "--height", "26", "--SetDockType", "true",
+                         "--SetPartialStrut", "true", "--transparent", "true", "--alpha", "0",
+                         "--tint", "0x252a35"], "top",
+                        home="trayer", xembed_only=True, tray_foreground="#ffb000"),
 }

@@ -6,7 +6,7 @@ manager, private bus, HOME).
     melobar_on_desktop.py BUILD_BIN HOST OUTPUT_DIR [--picture FILE]
 
 HOST is one of hosts.HOSTS. The item must appear in the panel's tray; its ink must read
-against the bar (contrast at least 3:1, from screenshots before and after it came); a click on
+against the bar (contrast at least 4.5:1, from screenshots before and after it came); a click on
 it opens the panel near it, inside the work area and off the item; a click elsewhere closes
 the panel; the panel restarted shows the item again. Screenshots and logs go to OUTPUT_DIR;
 --picture writes the open panel with the bar around it to FILE (for the documentation).
@@ -28,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM_WINDOW = "Melobar status item"
 TRAY_ICON_WINDOW = "Melobar tray icon"
 PANEL_WINDOW = "Melobar now playing"
-MIN_CONTRAST = 3.0
+MIN_CONTRAST = 4.5
 # The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
 PLAY_BUTTON = (128, 380, 44, 32)
 # Deadlines are generous: the suite runs in parallel, and under AddressSanitizer.
@@ -187,6 +187,26 @@ def wait_for_item(desktop, before, strip, name):
         return None, None
     after = session.settled_shot(name, strip, CHANGE)
     return after, pixels.changed_pixels(before, after, strip)
+
+
+def set_tray_foreground(session, colour):
+    """Names `colour` ("#rrggbb") as the tray's foreground on its manager's window: the first of
+    _NET_SYSTEM_TRAY_COLORS' four colours, each channel of 16 bits."""
+    manager = session.selection_owner("_NET_SYSTEM_TRAY_S0")
+    if not manager:
+        return False
+    channels = [int(colour[i:i + 2], 16) * 257 for i in (1, 3, 5)]
+    return session.run("xprop", "-id", str(manager), "-f", "_NET_SYSTEM_TRAY_COLORS", "32c",
+                       "-set", "_NET_SYSTEM_TRAY_COLORS",
+                       ",".join(str(c) for c in channels * 4)) is not None
+
+
+def most_common(shot, points):
+    counts = {}
+    for x, y in points:
+        colour = shot.pixel(x, y)
+        counts[colour] = counts.get(colour, 0) + 1
+    return max(counts, key=counts.get)
 
 
 def stop_program(session, program, log):
@@ -383,6 +403,9 @@ def scenario(session, host, picture):
     if not check(strip, "the panel started no StatusNotifierWatcher or no bar"):
         return
     note("bar", strip)
+    if host.tray_foreground and not check(set_tray_foreground(session, host.tray_foreground),
+                                          "the tray's foreground colour couldn't be set"):
+        return
     # Nothing over the bar: the pointer in the middle of the desktop.
     session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
     before = session.settled_shot("before", desktop.tray(strip), CHANGE)
@@ -408,8 +431,13 @@ def scenario(session, host, picture):
         ratio = pixels.ink_contrast(before, after, ink)
         note("bar colour", "#%02x%02x%02x" % pixels.bar_colour(before, item))
         note("contrast", round(ratio, 2))
-        check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.0f:1"
+        check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.1f:1"
               % (ratio, MIN_CONTRAST))
+        if host.tray_foreground:
+            ink = "#%02x%02x%02x" % most_common(after, ink)
+            note("ink", ink)
+            check(ink == host.tray_foreground, "the item's ink is %s, not the tray's %s"
+                  % (ink, host.tray_foreground))
         if host.menu_on_click:
             check_menu(session, host, item, strip, 1, picture)
         else:
