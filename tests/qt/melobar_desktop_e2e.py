@@ -1105,7 +1105,8 @@ FILE_CHANGES = [
 
 def scenario_theme_follows_files(desktop):
     """With no portal, GTK's settings.ini and KDE's kdeglobals decide, and are followed while
-    the program runs: made, rewritten, renamed over, removed."""
+    the program runs: made, rewritten, renamed over, removed. The panel's texts and the item's
+    in the window of our own read at 4.5:1 after each."""
     home = os.path.join(desktop.folder, "home-files")
     config = os.path.join(home, ".config")
     os.makedirs(config)
@@ -1130,7 +1131,12 @@ def scenario_theme_follows_files(desktop):
         check(wait_for(lambda: (seen() <= 0.2) if dark else (seen() >= 0.6), limit=5.0),
               "%s: the panel's background has luminance %.3f, not %s" %
               (what, seen(), "dark" if dark else "light"))
-        check_inks(desktop.shot("files%d" % number), panel, what)
+        shot = desktop.shot("files%d" % number)
+        check_inks(shot, panel, what)
+        # The window of our own draws the item in the same palette (pressed, while the panel
+        # is open): its text on its background.
+        ratio = strongest_contrast(shot, item, pixel(shot, item[0] + 3, item[1] + item[3] // 2))
+        check(ratio >= 4.5, "%s: the item's text reaches %.2f:1 on its window" % (what, ratio))
     desktop.stop_programs()
 
 
