@@ -34,6 +34,9 @@ packages=(
   # real desktop panels and their window managers (tests/desktops)
   xfce4-panel xfconf xfwm4 lxqt-panel openbox mate-panel marco mate-settings-daemon-common
   mate-indicator-applet ayatana-indicator-application
+  # Cinnamon (its own window manager and bar, with the XApp status applet) and the
+  # StatusNotifierWatcher it starts
+  cinnamon xapp-sn-watcher
   locales
   # the generator of the panel's symbol font (Melobar/tools/make-symbol-font.py)
   python3-fonttools

@@ -52,8 +52,15 @@ class Host:
     wayland_shell: bool = False
     # The panel opens flush with the work area's right edge (no point to open at).
     at_bar_end: bool = False
-    # Melobar follows a real mpv (with mpv-mpris) on the session's bus, not its demo.
-    mpv: bool = False
+    # The colour an XEmbed tray asks its icons to draw in (_NET_SYSTEM_TRAY_COLORS, set on the
+    # manager's window as polybar and GTK's trays do), "#rrggbb"; the item's ink must be it.
+    tray_foreground: str = ""
+    # The name the bar's host of the items takes on the bus, where the watcher is a service
+    # apart that outlives the bar: the bar is up once the name is there and gone once it has
+    # gone (Cinnamon, its own window manager, leaves its work area behind when it ends).
+    bar_service: str = ""
+    # The player Melobar follows: its demo, or a real mpv (with mpv-mpris) on the session bus.
+    player: str = "demo"
 
 
 HOSTS = {
@@ -108,7 +115,16 @@ HOSTS = {
                            "XDG_SESSION_TYPE": "wayland"},
                           tool_tips=False, right_click_menu=False, tray_from=800,
                           system_bus=True, overview=True, home="gnome", alone_on_click=True,
-                          wayland_shell=True, at_bar_end=True, mpv=True),
+                          wayland_shell=True, at_bar_end=True, player="mpv"),
+    # Cinnamon is its own window manager and bar; xapp-sn-watcher is the StatusNotifierWatcher
+    # (started as its autostart entry would; it stays when Cinnamon restarts), handing the
+    # items to the bar's XApp status applet. Melobar follows a real mpv.
+    "cinnamon": Host("cinnamon", "Cinnamon 5.6 with the XApp status applet", [],
+                     ["cinnamon", "--replace"], "bottom",
+                     {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "X-Cinnamon",
+                      "XDG_SESSION_TYPE": "x11"},
+                     watcher=["/usr/libexec/xapps/sn-watcher/xapp-sn-watcher"],
+                     bar_service="org.x.StatusIconMonitor.cinnamon_0", player="mpv"),
     # An XEmbed-only tray (as i3bar's, stalonetray, Budgie's): trayer along the top of the
     # screen under openbox, no StatusNotifierWatcher on the bus.
     "trayer": Host("trayer", "trayer 1.1.8 (an XEmbed-only tray) under openbox", ["openbox"],
@@ -116,4 +132,13 @@ HOSTS = {
                     "--width", "100", "--height", "26", "--SetDockType", "true",
                     "--SetPartialStrut", "true"], "top",
                    xembed_only=True),
+    # The same tray dark (tinted #252a35, as Budgie's bar), naming an amber foreground for its
+    # icons: the icon's ink follows the tray.
+    "trayer-dark": Host("trayer-dark", "trayer 1.1.8, dark, with a foreground colour",
+                        ["openbox"],
+                        ["trayer", "--edge", "top", "--align", "right", "--widthtype", "percent",
+                         "--width", "100", "--height", "26", "--SetDockType", "true",
+                         "--SetPartialStrut", "true", "--transparent", "true", "--alpha", "0",
+                         "--tint", "0x252a35"], "top",
+                        home="trayer", xembed_only=True, tray_foreground="#ffb000"),
 }

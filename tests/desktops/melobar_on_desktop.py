@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """The program on a real desktop panel, as a user meets it: `melobar --demo` (the desktop
-backend, on X11) beside a panel of Debian's own, in a session of the test's own (Xvfb, window
+backend, on X11), or `melobar` following a real mpv, beside a panel of Debian's own, in a session of the test's own (Xvfb, window
 manager, private bus, HOME).
 
     melobar_on_desktop.py BUILD_BIN HOST OUTPUT_DIR [--picture FILE]
 
 HOST is one of hosts.HOSTS. The item must appear in the panel's tray; its ink must read
-against the bar (contrast at least 3:1, from screenshots before and after it came); a click on
+against the bar (contrast at least 4.5:1, from screenshots before and after it came); a click on
 it opens the panel near it, inside the work area and off the item (on GNOME Shell alone, with
 nothing of the shell's drawn over it, and one Escape closes it); a click elsewhere closes the
 panel; the panel restarted shows the item again (not where the shell is the display: GNOME
@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM_WINDOW = "Melobar status item"
 TRAY_ICON_WINDOW = "Melobar tray icon"
 PANEL_WINDOW = "Melobar now playing"
-MIN_CONTRAST = 3.0
+MIN_CONTRAST = 4.5
 # The panel's play/pause button (Melobar/resources/ViewController.ui), in the panel.
 PLAY_BUTTON = (128, 380, 44, 32)
 # Deadlines are generous: the suite runs in parallel, and under AddressSanitizer.
@@ -112,6 +112,9 @@ class Desktop:
         if self.host.wayland_shell and not self.session.attach(START):
             return None
         strip = wait_for(self.watching, START) and wait_for(self.bar, START)
+        if strip and self.host.bar_service and not wait_for(
+                lambda: self.session.bus_has(self.host.bar_service), START):
+            return None
         if strip and self.host.overview and not self.leave_overview():
             return None
         return strip
@@ -133,6 +136,8 @@ class Desktop:
     def stop_panel(self):
         """Ends the panel: once its bar has gone, and the watcher too when it is the panel's."""
         self.session.stop(self.panel)
+        if self.host.bar_service:
+            return wait_for(lambda: not self.session.bus_has(self.host.bar_service), CHANGE)
         if self.host.watcher:
             return wait_for(lambda: self.bar() is None, CHANGE)
         return wait_for(lambda: not self.watching(), CHANGE)
@@ -191,6 +196,26 @@ def wait_for_item(desktop, before, strip, name):
         return None, None
     after = session.settled_shot(name, strip, CHANGE)
     return after, pixels.changed_pixels(before, after, strip)
+
+
+def set_tray_foreground(session, colour):
+    """Names `colour` ("#rrggbb") as the tray's foreground on its manager's window: the first of
+    _NET_SYSTEM_TRAY_COLORS' four colours, each channel of 16 bits."""
+    manager = session.selection_owner("_NET_SYSTEM_TRAY_S0")
+    if not manager:
+        return False
+    channels = [int(colour[i:i + 2], 16) * 257 for i in (1, 3, 5)]
+    return session.run("xprop", "-id", str(manager), "-f", "_NET_SYSTEM_TRAY_COLORS", "32c",
+                       "-set", "_NET_SYSTEM_TRAY_COLORS",
+                       ",".join(str(c) for c in channels * 4)) is not None
+
+
+def most_common(shot, points):
+    counts = {}
+    for x, y in points:
+        colour = shot.pixel(x, y)
+        counts[colour] = counts.get(colour, 0) + 1
+    return max(counts, key=counts.get)
 
 
 def stop_program(session, program, log):
@@ -385,11 +410,27 @@ def check_panel_on_click(session, host, item, strip, picture):
         if not check_alone(session, window, panel) or not open_panel(session, item):
             return
     if close_panel_elsewhere(session):
-        check_middle_click(session, item, (open_shot, panel), host.scale, host.mpv)
+        check_middle_click(session, item, (open_shot, panel), host.scale, host.player == "mpv")
+
+
+MPV_TITLE = "Nora Vale - Harbour Lights "
+
+
+def start_mpv(session, env):
+    """mpv (with mpv-mpris) on the session's bus, playing a tone tagged with the demo's first
+    track; once it names the track over MPRIS, as the item then shows it."""
+    tone = os.path.join(session.folder, "tone.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
+                    "ARTIST=Nora Vale", "--add-comment", "ALBUM=Tide Tables", tone, "synth",
+                    "600", "sine", "440", "vol", "0.05"], check=True, timeout=30)
+    session.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                   "--script=/usr/lib/mpv-mpris/mpris.so", tone], "mpv", env)
+    return wait_for(lambda: session.run("playerctl", "-p", "mpv", "metadata", "xesam:title")
+                    == "Harbour Lights", START)
 
 
 def scenario(session, host, picture):
-    title = demo_title()
+    title = MPV_TITLE if host.player == "mpv" else demo_title()
     desktop = Desktop(session, host)
     if not check(desktop.start_portal(), "the desktop portal didn't start"):
         return
@@ -399,16 +440,20 @@ def scenario(session, host, picture):
     if not check(strip, "the panel started no StatusNotifierWatcher or no bar"):
         return
     note("bar", strip)
+    if host.tray_foreground and not check(set_tray_foreground(session, host.tray_foreground),
+                                          "the tray's foreground colour couldn't be set"):
+        return
     # Nothing over the bar: the pointer in the middle of the desktop.
     session.move_pointer(SCREEN[0] // 2, SCREEN[1] // 2)
     before = session.settled_shot("before", desktop.tray(strip), CHANGE)
 
-    if host.mpv and not check(start_mpv(session, desktop.env), "mpv doesn't play"):
-        return
     program_log = open(os.path.join(session.output, "melobar.log"), "w+")
-    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar")] + ([] if host.mpv else
-                                                                          ["--demo"]),
-                               env=desktop.env, stdout=program_log, stderr=program_log)
+    if host.player == "mpv" and not check(start_mpv(session, desktop.env),
+                                          "mpv didn't name its track"):
+        return
+    player = ["--demo"] if host.player == "demo" else []
+    program = subprocess.Popen([os.path.join(sys.argv[1], "melobar"), *player], env=desktop.env,
+                               stdout=program_log, stderr=program_log)
     session.processes.append(program)
     try:
         after, ink = wait_for_item(desktop, before, strip, "item")
@@ -430,8 +475,13 @@ def scenario(session, host, picture):
         ratio = pixels.ink_contrast(before, after, ink)
         note("bar colour", "#%02x%02x%02x" % pixels.bar_colour(before, item))
         note("contrast", round(ratio, 2))
-        check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.0f:1"
+        check(ratio >= MIN_CONTRAST, "the item's contrast against the bar is %.2f:1, below %.1f:1"
               % (ratio, MIN_CONTRAST))
+        if host.tray_foreground:
+            ink = "#%02x%02x%02x" % most_common(after, ink)
+            note("ink", ink)
+            check(ink == host.tray_foreground, "the item's ink is %s, not the tray's %s"
+                  % (ink, host.tray_foreground))
         if host.menu_on_click:
             check_menu(session, host, item, strip, 1, picture)
         else:
@@ -465,18 +515,6 @@ def scenario(session, host, picture):
 
 def mpv_status(session):
     return session.run("playerctl", "-p", "mpv", "status")
-
-
-def start_mpv(session, env):
-    """mpv (with mpv-mpris) on the session's bus, playing a tagged tone by Nora Vale: True
-    once it plays."""
-    track = os.path.join(session.folder, "track.ogg")
-    subprocess.run(["sox", "-n", "--comment", "TITLE=Harbour Lights", "--add-comment",
-                    "ARTIST=Nora Vale", track, "synth", "600", "sine", "440", "vol", "0.05"],
-                   check=True, timeout=30)
-    session.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
-                   "--script=/usr/lib/mpv-mpris/mpris.so", track], "mpv", env)
-    return wait_for(lambda: mpv_status(session) == "Playing", START)
 
 
 def on_deadline(*_):

@@ -2,6 +2,8 @@
 (and XDG folders) made from a folder of configuration files, and the processes started in it,
 all stopped at the end. Nothing of the caller's desktop leaks in (no Wayland, no Qt or GTK
 settings): programs choose their platform as they would in an X11 session."""
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
@@ -122,6 +124,25 @@ class Session:
                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                          "string:" + name)
         return reply is not None and reply.endswith("true")
+
+    def selection_owner(self, name):
+        """The window that owns the X selection `name` (a tray manager's _NET_SYSTEM_TRAY_S0),
+        or 0 for none."""
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+        xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            return 0
+        try:
+            return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, name.encode(), 0))
+        finally:
+            xlib.XCloseDisplay(display)
 
     def root_property(self, name):
         return self.run("xprop", "-root", name)

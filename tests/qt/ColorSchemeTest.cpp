@@ -10,6 +10,7 @@
 #include "panel/PlaceholderArtwork.h"
 #include "shared/ColorScheme.h"
 #include "shared/Contrast.h"
+#include "status/TrayIconInk.h"
 
 namespace {
 
@@ -222,6 +223,50 @@ TEST(PlaceholderArtwork, FigureTakesTheInkTileTheBackground) {
   const QColor edge(drawn.pixel(2, 0));
   EXPECT_GT(edge.red(), 0x33);
   EXPECT_LT(edge.red(), 0xaa);
+}
+
+// The XEmbed tray icon's ink on the tray's background: the tray's own colour where it names one
+// that reads, else a near-black or white, pure where that falls short; 4.5:1 in every case.
+struct TrayInkRow {
+  const char* name;
+  std::optional<QColor> trayForeground;
+  QColor background;
+  QColor expected;
+};
+
+class TrayIconInkTest : public ::testing::TestWithParam<TrayInkRow> {};
+
+TEST_P(TrayIconInkTest, ReadsOnTheTray) {
+  const auto& row = GetParam();
+  const QColor ink = platform::qt::trayIconInk(row.trayForeground, row.background);
+  EXPECT_EQ(ink.name().toStdString(), row.expected.name().toStdString());
+  EXPECT_GE(contrastRatio(ink, row.background), 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trays, TrayIconInkTest,
+    ::testing::Values(
+        TrayInkRow{"LightTray", std::nullopt, QColor(0xdc, 0xda, 0xd5), QColor(0x1c, 0x1c, 0x1c)},
+        TrayInkRow{"DarkTray", std::nullopt, QColor(0x25, 0x2a, 0x35), QColor(Qt::white)},
+        // Between the two, where the near-black reaches only 3.9:1 and white 4.4:1.
+        TrayInkRow{"MidGreyTray", std::nullopt, QColor(0x79, 0x79, 0x79), QColor(Qt::black)},
+        TrayInkRow{"TraysOwnColour", QColor(0xff, 0xb0, 0x00), QColor(0x25, 0x2a, 0x35),
+                   QColor(0xff, 0xb0, 0x00)},
+        // A tray whose colour doesn't read on its own background (a theme's mismatch).
+        TrayInkRow{"TraysColourUnreadable", QColor(0x33, 0x33, 0x33), QColor(0x25, 0x2a, 0x35),
+                   QColor(Qt::white)}),
+    [](const ::testing::TestParamInfo<TrayInkRow>& row) { return std::string(row.param.name); });
+
+TEST(TrayIconInk, MeanOfTheBackgroundInLinearLight) {
+  // Half black, half white averages to a light grey in linear light (#bcbcbc), not #808080.
+  QImage stripes(8, 8, QImage::Format_RGB32);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+  }
+  EXPECT_NEAR(platform::qt::meanColour(stripes).red(), 0xbc, 1);
+  EXPECT_EQ(platform::qt::meanColour(QImage()), QColor(Qt::white));
 }
 
 }  // namespace

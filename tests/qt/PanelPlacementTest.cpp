@@ -105,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                      makeRect(1056, 794, 1, 1),
                      {300, 420},
                      makeRect(906.5, 348, 300, 420)},
+        // The host's point on the bar's first row (Cinnamon's applet gives the top of its
+        // item on a bottom bar): the strip centred on the work area's very edge is in the bar,
+        // and the panel ends against it.
+        PlacementRow{"BottomBarStripCentredOnTheBarsEdge",
+                     bottomBarScreen,
+                     makeRect(1160, 757, 179, 22),
+                     makeRect(1249, 778, 1, 1),
+                     {300, 420},
+                     makeRect(980, 344, 300, 420)},
         // Under a top bar whose work area starts lower than the strip ends.
         PlacementRow{"TopBarStripAboveTheWorkArea",
                      topBarScreen,

@@ -196,12 +196,13 @@ TEST_F(StatusHostSwitchTest, AnyOtherHostsMenuOpeningLeavesThePanelToNowPlaying)
   }
 }
 
-// Cinnamon's watcher (xapp-sn-watcher) hands a name from IconThemePath on as the file's path,
-// which Cinnamon's applet draws only for a name without "symbolic": there the item names the
-// full-colour icon of the same folder; every other watcher gets the symbolic one.
-TEST_F(StatusHostSwitchTest, CinnamonsWatcherIsNamedTheFullColourIcon) {
+// Cinnamon's watcher (xapp-sn-watcher) hands a name it finds only in IconThemePath on as the
+// path of its symbolic variant where the folder has one, which Cinnamon's applet doesn't draw:
+// there the item names the status icon under another name, from a folder without any symbolic
+// icon of that name; every other watcher gets the symbolic one.
+TEST_F(StatusHostSwitchTest, CinnamonsWatcherIsNamedAnIconWithoutSymbolicVariant) {
   for (const auto& [watcher, expected] :
-       {std::pair<std::string, std::string>{"xapp-sn-watcher", "melobar"},
+       {std::pair<std::string, std::string>{"xapp-sn-watcher", "melobar-status"},
         std::pair<std::string, std::string>{"", "melobar-symbolic"}}) {
     auto host = startWatcher(watcher);
     ASSERT_TRUE(host->waitFor("\"registered\"").has_value()) << watcher;
@@ -210,8 +211,12 @@ TEST_F(StatusHostSwitchTest, CinnamonsWatcherIsNamedTheFullColourIcon) {
     ASSERT_TRUE(path.has_value());
     const auto start = path->find("\"value\": \"") + 10;
     const std::string folder = path->substr(start, path->rfind('"') - start);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/hicolor/scalable/apps/" + expected + ".svg"))
-        << folder;
+    const std::string apps = folder + "/hicolor/scalable/apps/";
+    EXPECT_TRUE(std::filesystem::exists(apps + expected + ".svg")) << folder;
+    if (expected.find("symbolic") == std::string::npos) {
+      EXPECT_FALSE(std::filesystem::exists(apps + expected + "-symbolic.svg")) << folder;
+      EXPECT_EQ(folder.find("symbolic"), std::string::npos) << folder;
+    }
     host->command("get IconName");
     const auto name = host->waitFor("\"IconName\"");
     ASSERT_TRUE(name.has_value());

@@ -1072,6 +1072,74 @@ def scenario_theme_follows_portal(desktop):
         desktop.stop_programs()
 
 
+def write_replacing(path, text):
+    """As settings tools write: a new file renamed over the old one."""
+    with open(path + ".new", "w") as out:
+        out.write(text)
+    os.replace(path + ".new", path)
+
+
+def write_in_place(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+
+
+# The desktop's files changing while melobar runs with no portal on the bus, in order: what is
+# done to GTK's settings.ini or KDE's kdeglobals, and whether the panel is then dark.
+FILE_CHANGES = [
+    ("GTK's folder and settings.ini made, preferring dark",
+     lambda gtk, kde: (os.makedirs(os.path.dirname(gtk)),
+                       write_in_place(gtk, "[Settings]\ngtk-application-prefer-dark-theme=1\n")),
+     True),
+    ("settings.ini rewritten in place, a light theme",
+     lambda gtk, kde: write_in_place(gtk, "[Settings]\ngtk-theme-name=Adwaita\n"), False),
+    ("settings.ini replaced by a dark theme's",
+     lambda gtk, kde: write_replacing(gtk, "[Settings]\ngtk-theme-name=Adwaita-dark\n"), True),
+    ("settings.ini replaced again, light",
+     lambda gtk, kde: write_replacing(gtk, "[Settings]\ngtk-theme-name=Adwaita\n"), False),
+    ("settings.ini gone, KDE's dark colour scheme",
+     lambda gtk, kde: (os.remove(gtk),
+                       write_replacing(kde, "[General]\nColorScheme=BreezeDark\n")), True),
+]
+
+
+def scenario_theme_follows_files(desktop):
+    """With no portal, GTK's settings.ini and KDE's kdeglobals decide, and are followed while
+    the program runs: made, rewritten, renamed over, removed. The panel's texts and the item's
+    in the window of our own read at 4.5:1 after each."""
+    home = os.path.join(desktop.folder, "home-files")
+    config = os.path.join(home, ".config")
+    os.makedirs(config)
+    gtk = os.path.join(config, "gtk-3.0", "settings.ini")
+    kde = os.path.join(config, "kdeglobals")
+    bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                        stdout=subprocess.PIPE, text=True)
+    desktop.env.update(HOME=home, XDG_CONFIG_HOME=config,
+                       DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().strip())
+    desktop.start_program("--demo")
+    item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=15.0)
+    check(item is not None, "no status item window")
+    panel = item and open_panel(desktop, item)
+    if not panel:
+        return
+    background = inside(panel, PANEL_BACKGROUND)
+    seen = lambda: luminance(desktop.shot("files"), background)
+    check(wait_for(lambda: seen() >= 0.6, limit=5.0),
+          "without any settings the panel is not light: luminance %.3f" % seen())
+    for number, (what, change, dark) in enumerate(FILE_CHANGES):
+        change(gtk, kde)
+        check(wait_for(lambda: (seen() <= 0.2) if dark else (seen() >= 0.6), limit=5.0),
+              "%s: the panel's background has luminance %.3f, not %s" %
+              (what, seen(), "dark" if dark else "light"))
+        shot = desktop.shot("files%d" % number)
+        check_inks(shot, panel, what)
+        # The window of our own draws the item in the same palette (pressed, while the panel
+        # is open): its text on its background.
+        ratio = strongest_contrast(shot, item, pixel(shot, item[0] + 3, item[1] + item[3] // 2))
+        check(ratio >= 4.5, "%s: the item's text reaches %.2f:1 on its window" % (what, ratio))
+    desktop.stop_programs()
+
+
 # Qt's options and variables that Qt itself aborts or hangs on: each is turned away before Qt
 # starts, with status 2 and one line, within 3 s. (arguments, variables, words of the line)
 BAD_TOOLKIT_INPUT = [
@@ -1430,6 +1498,7 @@ SCENARIOS = {
     "scale_two": scenario_scale_two,
     "label_at_scale_two": scenario_label_at_scale_two,
     "theme_follows_portal": scenario_theme_follows_portal,
+    "theme_follows_files": scenario_theme_follows_files,
     "escape_closes_panel": scenario_escape_closes_panel,
     "hostile_title": scenario_hostile_title,
     "huge_artwork": scenario_huge_artwork,

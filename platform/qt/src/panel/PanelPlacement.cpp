@@ -75,13 +75,14 @@ PanelEdges panelEdges(const Rect& item, const ScreenArea& screen) {
   if (centre.y < area.minY()) {
     edges.top = std::min(edges.top, area.minY() + barGap);
   }
-  if (centre.y > area.maxY()) {
+  // The work area ends before its maxY (and maxX): a centre on that row is the bar's first.
+  if (centre.y >= area.maxY()) {
     edges.bottom = std::max(edges.bottom, area.maxY() - barGap);
   }
   if (centre.x < area.minX()) {
     edges.left = std::min(edges.left, area.minX() + barGap);
   }
-  if (centre.x > area.maxX()) {
+  if (centre.x >= area.maxX()) {
     edges.right = std::max(edges.right, area.maxX() - barGap);
   }
   return edges;

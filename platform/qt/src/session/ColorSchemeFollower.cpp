@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,8 @@ constexpr const char* colorSchemeKey = "color-scheme";
 // A portal that is slow to start keeps no one waiting: the answer is taken whenever it comes,
 // within this bound.
 constexpr auto portalBound = std::chrono::seconds(2);
+// How long the desktop's files are left to settle after a change before they are read.
+constexpr auto settleTime = std::chrono::milliseconds(100);
 
 bool onKde() {
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
@@ -40,10 +43,41 @@ std::optional<std::uint32_t> schemeValue(const sdbus::Variant& value) {
 
 }  // namespace
 
-ColorSchemeFollower::ColorSchemeFollower() : themePalette_(QGuiApplication::palette()) {
-  files_ = colorSchemeOfDesktopFiles(
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), onKde());
+ColorSchemeFollower::ColorSchemeFollower()
+    : themePalette_(QGuiApplication::palette()),
+      configHome_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) {
+  files_ = colorSchemeOfDesktopFiles(configHome_, onKde());
   // The files' word at once, so the first window is drawn in it; the portal's when it comes.
+  follow();
+  settle_.setSingleShot(true);
+  settle_.setInterval(settleTime);
+  QObject::connect(&settle_, &QTimer::timeout, &fileWatch_, [this] { filesChanged(); });
+  const auto changed = [this](const QString&) { settle_.start(); };
+  QObject::connect(&fileWatch_, &QFileSystemWatcher::fileChanged, &fileWatch_, changed);
+  QObject::connect(&fileWatch_, &QFileSystemWatcher::directoryChanged, &fileWatch_, changed);
+  watchFiles();
+}
+
+void ColorSchemeFollower::watchFiles() {
+  // Those that are there now; a folder or file made later shows as a change of its folder.
+  QStringList paths;
+  for (const QString& path : {configHome_, configHome_ + QStringLiteral("/gtk-3.0"),
+                              configHome_ + QStringLiteral("/gtk-3.0/settings.ini"),
+                              configHome_ + QStringLiteral("/kdeglobals")}) {
+    if (QFileInfo::exists(path) && !fileWatch_.files().contains(path) &&
+        !fileWatch_.directories().contains(path)) {
+      paths << path;
+    }
+  }
+  if (!paths.isEmpty()) {
+    fileWatch_.addPaths(paths);
+  }
+}
+
+void ColorSchemeFollower::filesChanged() {
+  // A file renamed over is a new file: watched again.
+  watchFiles();
+  files_ = colorSchemeOfDesktopFiles(configHome_, onKde());
   follow();
 }
 

@@ -10,12 +10,27 @@
 
 namespace platform::qt {
 
-QString statusIconThemePath() {
+namespace {
+
+QString scalableIcon(const char* name) {
+  return QStringLiteral("hicolor/scalable/apps/") + QLatin1String(name) + QStringLiteral(".svg");
+}
+
+// `folder` (relative to the program's bin/) when it holds the icon `name`, else empty.
+QString themeFolderBesideProgram(const char* folder, const char* name) {
   const QString icons =
-      QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons"));
-  const QString icon = icons + QStringLiteral("/hicolor/scalable/apps/") +
-                       QLatin1String(statusIconName) + QStringLiteral(".svg");
-  return QFileInfo::exists(icon) ? icons : QString();
+      QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String(folder));
+  return QFileInfo::exists(icons + QLatin1Char('/') + scalableIcon(name)) ? icons : QString();
+}
+
+}  // namespace
+
+QString statusIconThemePath() {
+  return themeFolderBesideProgram("/../share/icons", statusIconName);
+}
+
+QString statusIconAsDrawnThemePath() {
+  return themeFolderBesideProgram("/../share/melobar/icons", statusIconAsDrawnName);
 }
 
 QImage withRim(const QImage& templateImage, const QColor& ink, const QColor& rim) {

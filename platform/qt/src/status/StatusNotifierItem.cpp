@@ -203,15 +203,24 @@ void StatusNotifierItem::registerWithWatcher() {
         .withArguments(std::string(watcherName))
         .uponReplyInvoke([this](const sdbus::Error* error, uint32_t pid) {
           const auto watcher = error == nullptr ? processName(pid) : std::nullopt;
-          // Cinnamon's watcher passes a name it finds in IconThemePath on as the file's path,
-          // and its applet loads a path only when the name has no "symbolic" in it (it asks
-          // the icon theme for a symbolic one, which knows no paths): there the full-colour
-          // icon of the same theme folder.
-          std::string iconName = watcher == "xapp-sn-watcher" && !iconThemePath_.empty()
-                                     ? std::string(statusFullColourIconName)
-                                     : std::string(statusIconName);
-          if (iconName != iconName_) {
+          // Cinnamon's watcher passes a name it finds only in IconThemePath on as the file's
+          // path, looking for the symbolic variant first, and its applet loads a path only
+          // when it has no "symbolic" in it: there the same picture under another name, from
+          // a folder that holds it alone, drawn as it is. (A symbolic icon of the desktop's
+          // own theme the applet recolours, but at 12 px, 3.7:1 on its grey bar; drawn as it
+          // is, 18 px, 6.3:1.)
+          std::string iconName = statusIconName;
+          std::string themePath = statusIconThemePath().toStdString();
+          if (watcher == "xapp-sn-watcher") {
+            const QString asDrawn = statusIconAsDrawnThemePath();
+            if (!asDrawn.isEmpty()) {
+              iconName = statusIconAsDrawnName;
+              themePath = asDrawn.toStdString();
+            }
+          }
+          if (iconName != iconName_ || themePath != iconThemePath_) {
             iconName_ = std::move(iconName);
+            iconThemePath_ = std::move(themePath);
             emitSignal("NewIcon");
             bus_.process();
           }

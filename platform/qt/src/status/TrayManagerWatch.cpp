@@ -54,6 +54,7 @@ TrayManagerWatch::TrayManagerWatch(xcb_connection_t* connection, int screen,
   managerAtom_ = atom(connection_, "MANAGER");
   opcodeAtom_ = atom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
   xembedInfoAtom_ = atom(connection_, "_XEMBED_INFO");
+  colorsAtom_ = atom(connection_, "_NET_SYSTEM_TRAY_COLORS");
   // A manager that comes announces itself to the root window's structure watchers.
   const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootEvents);
@@ -195,6 +196,25 @@ QRect TrayManagerWatch::globalGeometry(std::uint32_t window) {
   std::free(place);
   QTimer::singleShot(0, notifier_.get(), [this] { readEvents(); });
   return rect;
+}
+
+std::optional<QColor> TrayManagerWatch::foreground() {
+  if (manager_ == 0) {
+    return std::nullopt;
+  }
+  // Twelve CARDINALs, red, green and blue of 16 bits for the foreground, error, warning and
+  // success colours; the foreground is what an icon is drawn in.
+  auto* reply = xcb_get_property_reply(
+      connection_,
+      xcb_get_property(connection_, 0, manager_, colorsAtom_, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+  std::optional<QColor> colour;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const auto channel = [&](int i) { return static_cast<int>((values[i] & 0xffff) >> 8); };
+    colour = QColor(channel(0), channel(1), channel(2));
+  }
+  std::free(reply);
+  return colour;
 }
 
 }  // namespace platform::qt

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QSize>
 #include <QSocketNotifier>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct xcb_connection_t;
 
@@ -37,6 +39,9 @@ class TrayManagerWatch {
   void clearToBackground(std::uint32_t window, QRect area);
   // Where the window is on the screen (it lives inside the tray, whose place Qt doesn't know).
   QRect globalGeometry(std::uint32_t window);
+  // The colour the manager asks icons to draw in (the first of _NET_SYSTEM_TRAY_COLORS, which
+  // GTK's trays and polybar set on their window), asked now; none where it names none.
+  std::optional<QColor> foreground();
 
  private:
   TrayManagerWatch(xcb_connection_t* connection, int screen, std::function<void()> changed);
@@ -49,6 +54,7 @@ class TrayManagerWatch {
   std::uint32_t managerAtom_ = 0;
   std::uint32_t opcodeAtom_ = 0;
   std::uint32_t xembedInfoAtom_ = 0;
+  std::uint32_t colorsAtom_ = 0;
   std::uint32_t manager_ = 0;
   std::function<void()> changed_;
   std::unique_ptr<QSocketNotifier> notifier_;

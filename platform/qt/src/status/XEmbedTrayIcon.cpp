@@ -8,12 +8,12 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 
 #include "shared/ImageConversion.h"
 #include "status/ItemWindowInput.h"
 #include "status/StatusMenu.h"
 #include "status/StatusToolTip.h"
+#include "status/TrayIconInk.h"
 
 namespace platform::qt {
 
@@ -22,32 +22,6 @@ namespace {
 // The size trays start a new icon at (GNOME's); the manager gives it its own.
 constexpr int initialSide = 22;
 constexpr int showDelay = 300;  // ms
-
-const QColor darkInk(0x1c, 0x1c, 0x1c);
-const QColor lightInk(0xff, 0xff, 0xff);
-
-// The ink that reads on a background: its mean relative luminance decides.
-QColor inkFor(const QImage& background) {
-  if (background.isNull()) {
-    return darkInk;
-  }
-  const QImage small = background.scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_RGB32);
-  double sum = 0.0;
-  for (int y = 0; y < small.height(); ++y) {
-    for (int x = 0; x < small.width(); ++x) {
-      const QColor colour = small.pixelColor(x, y);
-      auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-      };
-      sum += 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-             0.0722 * linear(colour.blueF());
-    }
-  }
-  const double luminance = sum / (small.width() * small.height());
-  // Where black and white read equally well against it.
-  return luminance > 0.179 ? darkInk : lightInk;
-}
 
 }  // namespace
 
@@ -142,8 +116,10 @@ void XEmbedTrayIcon::paintEvent(QPaintEvent*) {
   const double fit =
       std::min({1.0, (width() - 2.0) / size.width(), (height() - 2.0) / size.height()});
   size *= std::max(0.1, fit);
-  const QImage picture = tinted(
-      toQImage(variantFor(*image, devicePixelRatioF() / std::max(0.1, fit))), inkFor(background));
+  // In the tray's colour where it names one that reads on it, else black or white.
+  const QColor ink = trayIconInk(tray_.foreground(), meanColour(background));
+  const QImage picture =
+      tinted(toQImage(variantFor(*image, devicePixelRatioF() / std::max(0.1, fit))), ink);
   const QRectF place(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0),
                      size);
   painter.drawImage(place, picture);
