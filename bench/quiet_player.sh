@@ -11,7 +11,8 @@
 # display of its own with its panel closed and then open (`melobar --toggle-panel`). Each span
 # starts once the subject shows mpv's track (its first line naming it, the status item grown
 # to hold it, the panel mapped) and 2 s more for start-up. Prints the medians over ROUNDS
-# interleaved rounds.
+# interleaved rounds, and what the open panel costs beyond the closed one over a span (per
+# round, the same process's two spans).
 # Usage: bench/quiet_player.sh [BUILD_DIR] [SECONDS] [ROUNDS]
 set -euo pipefail
 
@@ -334,6 +335,16 @@ try:
               f"{median('wake-ups'):9.0f} {median('cpu'):6.0f} {median('sched'):7.1f} "
               f"{median('mpv'):7.0f} {median('mpv D-Bus'):9.1f} {median('dbus-daemon'):11.1f} "
               f"{median('Xvfb'):6.1f}")
+    # The open panel's own cost: per round, its span's CPU beyond the closed span's, both of
+    # the same process.
+    closed, opened = rows.get("melobar, panel closed", []), rows.get("melobar, panel open", [])
+    if closed and opened:
+        per_span = span / 60.0
+        for key, what in (("cpu", "utime+stime"), ("sched", "schedstat")):
+            beyond = [(o[key] - c[key]) * per_span for c, o in zip(closed, opened)]
+            print(f"panel open beyond closed, {span:g} s, {what}: median "
+                  f"{statistics.median(beyond):.1f} ms (rounds: "
+                  + " ".join(f"{b:.1f}" for b in beyond) + ")")
 finally:
     for process, _ in reversed(started):
         end(process)

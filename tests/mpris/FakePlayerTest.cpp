@@ -568,7 +568,7 @@ TEST_F(FakePlayerTest, AnAnnouncingPlayerIsAnsweredFromItsAnnouncementsWithoutAC
   player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
   player.setProperty("Position", sdbus::Variant(std::int64_t{10'000'000}));
   player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Song"))},
-                      {"mpris:length", sdbus::Variant(std::int64_t{11'000'000})}});
+                      {"mpris:length", sdbus::Variant(std::int64_t{60'000'000})}});
   startWith(player.busName());
   player.clearLog();
   for (int refresh = 0; refresh < 3; ++refresh) {
@@ -580,17 +580,23 @@ TEST_F(FakePlayerTest, AnAnnouncingPlayerIsAnsweredFromItsAnnouncementsWithoutAC
   const double first = position();
   pumpFor(milliseconds(300));
   EXPECT_GT(position(), first + 0.2) << "Position did not move on while playing";
+  // Another track starts at its beginning (players announce it by its Metadata, no Seeked).
   player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Next"))},
-                      {"mpris:length", sdbus::Variant(std::int64_t{11'000'000})}},
+                      {"mpris:length", sdbus::Variant(std::int64_t{1'000'000})}},
                      true);
   EXPECT_TRUE(pumpUntil([&] {
     nextRefresh();
     return text("get name of current track") == "Next";
   }));
-  // Moved on, but never past the track's end.
-  pumpFor(milliseconds(1200));
-  EXPECT_EQ(text("get player position"), "11");
+  EXPECT_LT(position(), 0.5);
   EXPECT_EQ(player.callLog(), Strings{});
+  // Moved on, but never past the track's end, where the refresh reads the player: the one
+  // moment a player that never announces would have gone on to another track.
+  pumpFor(milliseconds(1200));
+  nextRefresh();
+  EXPECT_EQ(text("get player position"), "1");
+  EXPECT_EQ(player.callLog(), Strings{"GetAll org.mpris.MediaPlayer2.Player"});
+  player.clearLog();
 
   EXPECT_TRUE(isSilent(ask("pause")));
   EXPECT_EQ(text("get player state"), "kPSP");  // the player did not pause: the fake obeys none
@@ -625,6 +631,10 @@ TEST_F(FakePlayerTest, APlayerFoundChangingWithoutAWordIsReadEveryRefresh) {
         return text("get name of current track") == "Two";
       },
       milliseconds(2000)));
+  // Marked once the grace for a late announcement has passed without one.
+  pumpFor(std::chrono::duration_cast<milliseconds>(AnnouncementTrust::kGrace));
+  nextRefresh();
+  EXPECT_EQ(text("get name of current track"), "Two");
   player.clearLog();
   player.setMetadata({{"xesam:title", sdbus::Variant(std::string("Three"))}});
   nextRefresh();

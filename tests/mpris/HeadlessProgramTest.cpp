@@ -99,29 +99,40 @@ TEST_F(HeadlessProgramTest, FollowsMpvThroughNextAndItsEnd) {
   EXPECT_EQ(program->waitForExit(seconds(5)), 0);
 }
 
-// A player that never sends PropertiesChanged: its first silent change is found at a re-sync,
-// and from then on each new track shows within a tick, and a hang costs a tick one bound.
-TEST_F(HeadlessProgramTest, APlayerThatNeverAnnouncesIsReadEveryTickAndAHungOneCostsOneBound) {
+// A player that never sends PropertiesChanged, going through its tracks: the end of each is
+// read, which finds the next one (and marks the player as not announcing), so each new track
+// shows within a tick; once marked, a change at any moment does too, and a hang costs a tick one
+// bound.
+TEST_F(HeadlessProgramTest,
+       APlayerThatNeverAnnouncesShowsEachNewTrackWithinATickAndAHungOneCostsOneBound) {
   FakeMprisPlayer player("slow");
-  const auto track = [](const std::string& title) {
+  const auto track = [](const std::string& title, seconds length) {
     return FakeMprisPlayer::Metadata{
         {"xesam:title", sdbus::Variant(title)},
-        {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})}};
+        {"xesam:artist", sdbus::Variant(std::vector<std::string>{"Ann"})},
+        {"mpris:length", sdbus::Variant(std::int64_t{length.count() * 1'000'000})}};
   };
-  player.setMetadata(track("Before"));
-  player.setProperty("PlaybackStatus", sdbus::Variant(std::string("Playing")));
+  // The second track starts past the read that follows a player just found.
+  const seconds firstLength = std::chrono::duration_cast<seconds>(kSettling) + seconds(3);
+  const auto playing = Clock::now();
+  player.playTracks(
+      {track("First", firstLength), track("Second", seconds(8)), track("Third", seconds(600))});
   startProgram(ChildProcess::Output::CaptureBoth);
-  ASSERT_TRUE(lineWithin(trackLine("Ann", "Before"), kTick));
-  // Past the read that follows a player just found, which only brings what is known up to date.
-  std::this_thread::sleep_for(kSettling + kTick);
-  player.setMetadata(track("Found out"));
-  ASSERT_TRUE(lineWithin(trackLine("Ann", "Found out"), kResync + kTick + milliseconds(1000)))
-      << "a re-sync did not find the change the player never announced";
-  for (const char* title : {"Second", "Third"}) {
-    player.setMetadata(track(title));
+  ASSERT_TRUE(lineWithin(trackLine("Ann", "First"), kTick));
+  const std::pair<const char*, Clock::time_point> changes[] = {
+      {"Second", playing + firstLength}, {"Third", playing + firstLength + seconds(8)}};
+  for (const auto& [title, changesAt] : changes) {
+    const auto deadline = changesAt + kTick + milliseconds(1000);
+    EXPECT_TRUE(lineWithin(trackLine("Ann", title),
+                           std::chrono::duration_cast<milliseconds>(deadline - Clock::now())))
+        << title << " did not show within a tick of the track's end";
+  }
+  // Marked: every tick reads it.
+  for (const char* title : {"Skipped to", "Skipped again"}) {
+    player.setMetadata(track(title, seconds(600)));
     EXPECT_TRUE(lineWithin(trackLine("Ann", title), kTick + milliseconds(500))) << title;
   }
-  const FakeMprisPlayer::Metadata metadata = track("Song");
+  const FakeMprisPlayer::Metadata metadata = track("Song", seconds(600));
   player.setMetadata(metadata);
   ASSERT_TRUE(lineWithin(trackLine("Ann", "Song"), kTick + milliseconds(500)));
 

@@ -121,6 +121,76 @@ TEST(PlayerCache, PositionMovesOnWithRateWhilePlayingOnly) {
   EXPECT_LT(*cache.positionUsAt(at(16)), 0.0);
 }
 
+// Players announce a new track by its Metadata alone, no Seeked: it starts at its beginning,
+// unless the message says otherwise. The same track told again (its tags read) keeps its place.
+TEST(PlayerCache, AnotherTrackStartsAtItsBeginningAndItsEndIsWhenItsLengthIsPlayed) {
+  using Clock = PlayerCache::Clock;
+  const Clock::time_point t0{};
+  auto at = [&](double s) {
+    return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  };
+  auto trackOf = [](std::optional<std::string> id, std::string title) {
+    TrackInfo track;
+    track.trackId = std::move(id);
+    track.title = std::move(title);
+    track.lengthUs = 30e6;
+    return track;
+  };
+  struct Row {
+    const char* what;
+    TrackInfo before;
+    TrackInfo after;
+    std::optional<double> positionInMessageUs;
+    double expectedAt20sUs;  // known from 10 s at 10 s, the message at 15 s
+  };
+  TrackInfo withAlbum = trackOf(std::nullopt, "A");
+  withAlbum.album = "Low Tide";
+  const Row rows[] = {
+      {"another track id", trackOf("/1", "A"), trackOf("/2", "A"), std::nullopt, 5e6},
+      {"the same track id, its tags read", trackOf("/1", "A"), trackOf("/1", "Real Title"),
+       std::nullopt, 20e6},
+      {"no track ids, another title", trackOf(std::nullopt, "A"), trackOf(std::nullopt, "B"),
+       std::nullopt, 5e6},
+      {"no track ids, an album added", trackOf(std::nullopt, "A"), withAlbum, std::nullopt, 20e6},
+      {"another track with its own Position", trackOf("/1", "A"), trackOf("/2", "B"), 3e6, 8e6},
+  };
+  for (const Row& row : rows) {
+    PlayerCache cache;
+    PropertyUpdate first;
+    first.playbackStatus = "Playing";
+    first.positionUs = std::optional<double>(10e6);
+    first.metadata = row.before;
+    cache.apply(first, at(10));
+    PropertyUpdate next;
+    next.metadata = row.after;
+    if (row.positionInMessageUs)
+      next.positionUs = std::optional<double>(*row.positionInMessageUs);
+    cache.apply(next, at(15));
+    EXPECT_DOUBLE_EQ(*cache.positionUsAt(at(20)), row.expectedAt20sUs) << row.what;
+    // Its end: where the position moved on reaches its 30 s.
+    EXPECT_EQ(cache.endsAt(), at(20 + (30e6 - row.expectedAt20sUs) / 1e6)) << row.what;
+  }
+
+  // No end while it does not play or has no length; at double rate, in half the time.
+  PlayerCache cache;
+  PropertyUpdate paused;
+  paused.playbackStatus = "Paused";
+  paused.positionUs = std::optional<double>(10e6);
+  paused.metadata = trackOf("/1", "A");
+  cache.apply(paused, at(0));
+  EXPECT_EQ(cache.endsAt(), std::nullopt);
+  PropertyUpdate faster;
+  faster.playbackStatus = "Playing";
+  faster.rate = 2.0;
+  cache.apply(faster, at(1));
+  EXPECT_EQ(cache.endsAt(), at(11));
+  PropertyUpdate unknownLength;
+  unknownLength.metadata = trackOf("/1", "A");
+  unknownLength.metadata->lengthUs.reset();
+  cache.apply(unknownLength, at(2));
+  EXPECT_EQ(cache.endsAt(), std::nullopt);
+}
+
 // A gap between tracks (Stopped, no title and no artist) is answered from the track before it
 // until it has lasted kGapHold; one that ends sooner is never seen.
 TEST(PlayerCache, AGapAfterATrackIsHeldBackForAMoment) {
@@ -212,7 +282,7 @@ TEST(AnnouncementTrust, AReSyncCountsStateTrackAndALargeJumpButNotVolumeOrDrift)
   for (const Row& row : rows) {
     EXPECT_EQ(showsUnannouncedChange(cache, row.answer, now), row.unannounced) << row.name;
     // Trusted after its first answer and the read soon after it, marked by the re-sync that
-    // shows such a change.
+    // shows such a change, once its grace has passed.
     AnnouncementTrust trust;
     EXPECT_TRUE(trust.mustAsk(now, seconds(30)));
     trust.answered(PlayerCache(), known, t0 - seconds(10));
@@ -220,17 +290,104 @@ TEST(AnnouncementTrust, AReSyncCountsStateTrackAndALargeJumpButNotVolumeOrDrift)
     trust.answered(cache, known, t0);
     EXPECT_FALSE(trust.mustAsk(now, seconds(30))) << row.name;
     trust.answered(cache, row.answer, now);
-    EXPECT_EQ(trust.mustAsk(now + milliseconds(100), seconds(30)), row.unannounced) << row.name;
+    // Marked once no announcement came within the grace.
+    EXPECT_FALSE(trust.mustAsk(now + milliseconds(100), seconds(30))) << row.name;
+    EXPECT_EQ(trust.mustAsk(now + AnnouncementTrust::kGrace, seconds(30)), row.unannounced)
+        << row.name;
   }
-  // After a command the next refresh asks, and its answer is not judged.
+}
+
+// A player trusted to announce, playing a 40 s track from 0 s, read at 0 s and again after its
+// settling: what it is asked after that, and what marks it as not announcing.
+class TrustedPlayer : public ::testing::Test {
+ protected:
+  static PropertyUpdate answerOf(const char* title, double positionUs) {
+    PropertyUpdate answer;
+    answer.playbackStatus = "Playing";
+    answer.positionUs = std::optional<double>(positionUs);
+    answer.metadata = TrackInfo{};
+    answer.metadata->title = title;
+    answer.metadata->lengthUs = 40e6;
+    return answer;
+  }
+  void SetUp() override {
+    answer(answerOf("A", 0), t0);
+    answer(answerOf("A", 5e6), t0 + seconds(5));
+  }
+  void answer(const PropertyUpdate& update, Clock::time_point at) {
+    trust.answered(cache, update, at);
+    cache.apply(update, at);
+  }
+  bool asks(Clock::time_point at) const { return trust.mustAsk(at, seconds(30), cache.endsAt()); }
+  const Clock::time_point t0{};
+  PlayerCache cache;
   AnnouncementTrust trust;
-  trust.answered(PlayerCache(), known, t0);
-  trust.answered(cache, known, t0);
-  trust.commanded();
-  EXPECT_TRUE(trust.mustAsk(t0 + seconds(1), seconds(30)));
-  trust.answered(cache, with([](PropertyUpdate& a) { a.playbackStatus = "Paused"; }), now);
-  EXPECT_FALSE(trust.mustAsk(now + seconds(1), seconds(30)));
-  EXPECT_TRUE(trust.mustAsk(now + seconds(30), seconds(30)));
+};
+
+// At the track's end it is read, and once more if it had not moved on yet; a new track found
+// there makes it suspect, and it is asked at every refresh once the grace has passed with no
+// announcement.
+TEST_F(TrustedPlayer, ATrackDueToEndIsReadThereAndASilentChangeFoundThereMarksThePlayer) {
+  // Its re-sync at 35 s finds nothing new.
+  ASSERT_TRUE(asks(t0 + seconds(35)));
+  answer(answerOf("A", 35e6), t0 + seconds(35));
+  EXPECT_FALSE(asks(t0 + milliseconds(39900))) << "nothing is due before the end";
+  ASSERT_TRUE(asks(t0 + seconds(40)));
+  // Still on its last moment: read again at the next refresh, and then no more.
+  answer(answerOf("A", 39.9e6), t0 + seconds(40));
+  ASSERT_TRUE(asks(t0 + seconds(41)));
+  answer(answerOf("A", 40e6), t0 + seconds(41));
+  EXPECT_FALSE(asks(t0 + seconds(42))) << "a track stuck at its end is not read every refresh";
+
+  // Moved on, unannounced: asked every refresh once the grace has passed.
+  answer(answerOf("B", 1e6), t0 + seconds(43));
+  EXPECT_FALSE(asks(t0 + seconds(43) + AnnouncementTrust::kGrace - milliseconds(1)));
+  EXPECT_TRUE(asks(t0 + seconds(43) + AnnouncementTrust::kGrace));
+  answer(answerOf("B", 7e6), t0 + seconds(49));
+  EXPECT_TRUE(asks(t0 + seconds(50))) << "marked: every refresh asks";
+}
+
+// An answer that shows a change the player announces soon after (a command's effect, a track
+// it goes on to) leaves it trusted; a restart of the same track at its end is no change.
+TEST_F(TrustedPlayer, AnAnnouncementWithinTheGraceClearsTheSuspicionOfAnAnswer) {
+  struct Row {
+    const char* what;
+    bool command;
+    PropertyUpdate update;
+    Clock::time_point at;
+    std::optional<milliseconds> announcedAfter;
+    bool marked;
+  };
+  PropertyUpdate paused = answerOf("A", 10e6);
+  paused.playbackStatus = "Paused";
+  const Row rows[] = {
+      {"paused by a command, announced just after", true, paused, t0 + seconds(10),
+       milliseconds(50), false},
+      {"paused by a command, never announced", true, paused, t0 + seconds(10), std::nullopt, true},
+      {"a seek by a command, its Seeked just after", true, answerOf("A", 25e6), t0 + seconds(10),
+       milliseconds(10), false},
+      {"the next track at the end, announced just after", false, answerOf("B", 0.2e6),
+       t0 + seconds(40), milliseconds(100), false},
+      {"the same track again at its end (looping)", false, answerOf("A", 0.2e6), t0 + seconds(40),
+       std::nullopt, false},
+      {"a jump found by a re-sync, never announced", false, answerOf("A", 1e6), t0 + seconds(35),
+       std::nullopt, true},
+      {"a re-sync's change announced too late", false, answerOf("C", 1e6), t0 + seconds(35),
+       AnnouncementTrust::kGrace + milliseconds(1), true},
+  };
+  for (const Row& row : rows) {
+    cache = PlayerCache();
+    trust = AnnouncementTrust();
+    SetUp();
+    if (row.command)
+      trust.commanded();
+    ASSERT_TRUE(asks(row.at)) << row.what;
+    answer(row.update, row.at);
+    if (row.announcedAfter)
+      trust.heard(row.at + *row.announcedAfter, false);
+    const auto later = row.at + AnnouncementTrust::kGrace + milliseconds(10);
+    EXPECT_EQ(trust.mustAsk(later, seconds(30)), row.marked) << row.what;
+  }
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ void FakeMprisPlayer::setMetadata(const Metadata& metadata, bool announce) {
   proxy_->callMethod(call, kControlTimeoutUs);
 }
 
+void FakeMprisPlayer::playTracks(const std::vector<Metadata>& tracks) {
+  auto call = control("PlayTracks");
+  call << tracks;
+  proxy_->callMethod(call, kControlTimeoutUs);
+}
+
 void FakeMprisPlayer::hang(bool hung) {
   auto call = control("Hang");
   call << hung;

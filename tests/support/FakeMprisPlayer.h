@@ -25,6 +25,10 @@ class FakeMprisPlayer {
   // `announce`: the player also sends PropertiesChanged, as real players do.
   void setProperty(const std::string& property, const sdbus::Variant& value, bool announce = false);
   void setMetadata(const Metadata& metadata, bool announce = false);
+  // Plays `tracks` one after another from now, each for its mpris:length, with its Position
+  // moving on, then stops; announces none of it, as a player that never sends
+  // PropertiesChanged. A setMetadata ends it.
+  void playTracks(const std::vector<Metadata>& tracks);
   // The player no longer has this Player property (GetAll leaves it out).
   void removeProperty(const std::string& property);
   void hang(bool hung);

@@ -8,7 +8,9 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
     SetProperty(s name, v value, b announce)   a Player property, or a root one (Identity,
                          CanRaise ...); announce sends PropertiesChanged
     RemoveProperty(s name)   the player no longer has that Player property
-    SetMetadata(a{sv} metadata, b announce)
+    SetMetadata(a{sv} metadata, b announce)   (ends a PlayTracks)
+    PlayTracks(aa{sv} tracks)   plays them one after another from now, each for its
+                         mpris:length, Position moving on, then Stopped, announcing nothing
     Hang(b hung)         while hung, no player call or property read is answered
     SetDelay(u ms)       every player call and property read is answered only after ms
     VanishOnNextCall()   the next player call or property read ends the process unanswered
@@ -27,6 +29,7 @@ Tests steer it through the interface org.melobar.FakePlayer on /org/mpris/MediaP
 """
 import os
 import sys
+import time
 
 import dbus
 import dbus.bus
@@ -53,6 +56,8 @@ class FakePlayer(dbus.service.Object):
         self.flips_left = 0
         self.bus = bus
         self.busName = None
+        self.tracks = None  # what PlayTracks plays, and since when
+        self.tracks_since = 0.0
         self.player = {
             "PlaybackStatus": dbus.String("Paused"),
             "Position": dbus.Int64(0),
@@ -70,6 +75,22 @@ class FakePlayer(dbus.service.Object):
                      "CanRaise": dbus.Boolean(False), "HasTrackList": dbus.Boolean(False),
                      "SupportedUriSchemes": dbus.Array([], signature="s"),
                      "SupportedMimeTypes": dbus.Array([], signature="s")}
+
+    def follow_tracks(self):
+        """The track playing now, its Position and the state, as PlayTracks goes on."""
+        if not self.tracks:
+            return
+        elapsed = int((time.monotonic() - self.tracks_since) * 1e6)
+        for track in self.tracks:
+            length = int(track.get("mpris:length", 0))
+            if elapsed < length:
+                self.player["Metadata"] = track
+                self.player["Position"] = dbus.Int64(elapsed)
+                return
+            elapsed -= length
+        self.player["PlaybackStatus"] = dbus.String("Stopped")
+        self.player["Position"] = dbus.Int64(0)
+        self.tracks = None
 
     # Every player call and property read passes here first.
     def answer(self, entry, reply, value=None, error=None):
@@ -92,6 +113,7 @@ class FakePlayer(dbus.service.Object):
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v",
                          async_callbacks=("reply", "error"))
     def Get(self, interface, name, reply, error):
+        self.follow_tracks()
         table = self.player if interface == PLAYER else self.root
         if name not in table:
             self.log.append("Get " + name)
@@ -103,6 +125,7 @@ class FakePlayer(dbus.service.Object):
     @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}",
                          async_callbacks=("reply", "error"))
     def GetAll(self, interface, reply, error):
+        self.follow_tracks()
         table = self.player if interface == PLAYER else self.root
         self.answer("GetAll " + interface, reply, dbus.Dictionary(table, signature="sv"), error)
 
@@ -161,9 +184,18 @@ class FakePlayer(dbus.service.Object):
 
     @dbus.service.method(CONTROL, in_signature="a{sv}b")
     def SetMetadata(self, metadata, announce):
+        self.follow_tracks()
+        self.tracks = None
         self.player["Metadata"] = dbus.Dictionary(metadata, signature="sv")
         if announce:
             self.PropertiesChanged(PLAYER, {"Metadata": self.player["Metadata"]}, [])
+
+    @dbus.service.method(CONTROL, in_signature="aa{sv}")
+    def PlayTracks(self, tracks):
+        self.tracks = [dbus.Dictionary(track, signature="sv") for track in tracks]
+        self.tracks_since = time.monotonic()
+        self.player["PlaybackStatus"] = dbus.String("Playing")
+        self.follow_tracks()
 
     @dbus.service.method(CONTROL, in_signature="b")
     def Hang(self, hung):

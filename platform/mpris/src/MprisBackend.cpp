@@ -186,6 +186,8 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
     std::optional<Clock::time_point> gapEnds;
     bool candidate = false;
     for (PlayerEntry* entry : directory.byOwner(news.sender)) {
+      entry->trust.heard(news.at, news.update.metadata &&
+                                      isAnotherTrack(entry->cache.track(), *news.update.metadata));
       entry->cache.apply(news.update, news.at);
       candidate = candidate || entry->answering;
       if (const auto until = entry->cache.gapHeldUntil(); until && *until > news.at)
@@ -224,8 +226,10 @@ struct MprisBackend::MainSide : std::enable_shared_from_this<MainSide> {
   }
 
   void apply(const SeekedNews& news) {
-    for (PlayerEntry* entry : directory.byOwner(news.sender))
+    for (PlayerEntry* entry : directory.byOwner(news.sender)) {
+      entry->trust.heard(news.at, false);
       entry->cache.seeked(news.positionUs, news.at);
+    }
   }
 
   void apply(const AnswerNews& news) {
@@ -380,8 +384,9 @@ ScriptOutcome MprisBackend::query(const PlayerEntry& chosen, const PlayerRequest
   std::optional<Failure> failure;
   const std::string busName = chosen.busName;
   // A player that announces its changes is answered from them, and read again only now and
-  // then; one that does not is asked once a refresh.
-  if (startsRefresh && chosen.trust.mustAsk(settings_.now(), settings_.resyncEvery)) {
+  // then and when its track is due to end; one that does not is asked once a refresh.
+  if (startsRefresh &&
+      chosen.trust.mustAsk(settings_.now(), settings_.resyncEvery, chosen.cache.endsAt())) {
     // The one call of this refresh; the rest of it is answered from what is known.
     main_->await(bus_->getAll(chosen.owner), settings_.now() + timeout);
     failure = main_->awaitedFailure;

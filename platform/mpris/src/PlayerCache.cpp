@@ -2,8 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace platform::mpris {
+
+bool sameTrack(const TrackInfo& a, const TrackInfo& b) {
+  return std::tie(a.title, a.artist, a.artUrl, a.trackId, a.lengthUs, a.album) ==
+         std::tie(b.title, b.artist, b.artUrl, b.trackId, b.lengthUs, b.album);
+}
+
+bool isAnotherTrack(const TrackInfo& from, const TrackInfo& to) {
+  if (from.trackId && to.trackId)
+    return *from.trackId != *to.trackId;
+  return std::tie(from.title, from.artist, from.lengthUs) !=
+         std::tie(to.title, to.artist, to.lengthUs);
+}
 
 bool PlayerCache::inGap() const {
   return known_ && playbackStatus_ == "Stopped" && !track_.title && !track_.artist;
@@ -51,8 +64,15 @@ void PlayerCache::applyReport(const PropertyUpdate& update, Clock::time_point at
     rate_ = *update.rate;
   if (update.playbackStatus)
     playbackStatus_ = update.playbackStatus;
-  if (update.metadata)
+  if (update.metadata) {
+    // A track starts at its beginning: players announce the new Metadata, not a Seeked.
+    if (!update.positionUs && positionUs_ && *positionUs_ >= 0.0 &&
+        isAnotherTrack(track_, *update.metadata)) {
+      positionUs_ = 0.0;
+      positionAt_ = at;
+    }
     track_ = *update.metadata;
+  }
   if (update.volume)
     volume_ = *update.volume;
   if (update.positionUs) {
@@ -78,6 +98,15 @@ std::optional<double> PlayerCache::positionUsAt(Clock::time_point now) const {
   }
   // A negative Position is a player's "unknown": it stays so rather than being moved on.
   return *positionUs_ < 0.0 ? *positionUs_ : std::max(position, 0.0);
+}
+
+std::optional<Clock::time_point> PlayerCache::endsAt() const {
+  if (!playing() || !positionUs_ || *positionUs_ < 0.0 || !track_.lengthUs ||
+      *track_.lengthUs <= 0.0 || rate_ <= 0.0)
+    return std::nullopt;
+  const double left = std::max(*track_.lengthUs - *positionUs_, 0.0) / rate_;
+  return positionAt_ + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double, std::micro>(left));
 }
 
 }  // namespace platform::mpris

@@ -22,6 +22,12 @@ struct TrackInfo {
   std::optional<std::string> album;
 };
 
+// Every key the bridge answers from is the same.
+bool sameTrack(const TrackInfo& a, const TrackInfo& b);
+// `to` is another track than `from`, not the same one told again with more of its tags: another
+// track id where both have one, or else another title, artist or length.
+bool isAnotherTrack(const TrackInfo& from, const TrackInfo& to);
+
 // The properties one message carried. The outer optional says whether the property was in the
 // message, the inner one whether it had a usable value.
 struct PropertyUpdate {
@@ -60,6 +66,9 @@ class PlayerCache {
   // The position at `now`: the last one read, moved on with Rate while playing, never before
   // the start nor past the track's length. None while no usable Position was read.
   std::optional<double> positionUsAt(Clock::time_point now) const;
+  // When the position moved on reaches the track's length: the moment a player goes on to its
+  // next track. None while it does not play, or its track has no length or no position.
+  std::optional<Clock::time_point> endsAt() const;
 
  private:
   bool playing() const { return playbackStatus_ == "Playing"; }

@@ -69,17 +69,21 @@ void LabelWidget::elide() {
     shown = fontMetrics().elidedText(candidate, Qt::ElideRight, room);
     layOut(shown);
   }
-  setText(shown);
-  // A screen reader reads the text, not its elided form.
-  if (field_.accessibilityLabel().empty()) {
+  if (shown != text()) {
+    setText(shown);
+  }
+  // A screen reader reads the text, not its elided form. Each only when it changes: setting
+  // one tells the accessibility bridge again, on every tick of the clock.
+  if (field_.accessibilityLabel().empty() && accessibleName() != candidate) {
     setAccessibleName(candidate);
   }
   // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
-  if (shown == whole) {
-    setToolTip(QString());
-  } else {
-    setToolTip(QStringLiteral("<qt>%1%2</qt>")
-                   .arg(whole.toHtmlEscaped(), fullText_.cut ? ellipsis : QString()));
+  const QString tip = shown == whole
+                          ? QString()
+                          : QStringLiteral("<qt>%1%2</qt>")
+                                .arg(whole.toHtmlEscaped(), fullText_.cut ? ellipsis : QString());
+  if (tip != toolTip()) {
+    setToolTip(tip);
   }
 }
 
