@@ -104,7 +104,16 @@ PlatformChoice platformChoice(const CommandLine& line, const ToolkitEnvironment&
   if (auto variable = environment.variable("QT_QPA_PLATFORM"); variable && !variable->empty()) {
     return {*variable, "QT_QPA_PLATFORM"};
   }
-  // Qt's own default: Wayland first in a Wayland session (but GNOME's), else X11.
+  // What the desktop backend chooses on a Wayland session (XWayland where there is one, else
+  // Wayland), elsewhere Qt's own default: Wayland first in a Wayland session (but GNOME's),
+  // else X11.
+  const auto given = [&](const char* name) {
+    const auto value = environment.variable(name);
+    return value && !value->empty();
+  };
+  if (given("WAYLAND_DISPLAY")) {
+    return {given("DISPLAY") ? "xcb" : "wayland", {}};
+  }
   const auto contains = [&](const char* name, std::string_view what) {
     const auto value = environment.variable(name);
     return value && lowered(*value).find(what) != std::string::npos;

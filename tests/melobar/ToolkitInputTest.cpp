@@ -1,5 +1,5 @@
 // Qt's options and variables checked before Qt sees them, against a made-up environment: a
-// plugin folder with xcb and offscreen, and one X display that answers.
+// plugin folder with xcb, offscreen and wayland, and one X display that answers.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class ToolkitInputTest : public ::testing::TestWithParam<InputRow> {
  protected:
   ToolkitInputTest() {
     std::filesystem::create_directories(folder / "platforms");
-    for (const char* plugin : {"libqxcb.so", "libqoffscreen.so"}) {
+    for (const char* plugin : {"libqxcb.so", "libqoffscreen.so", "libqwayland-generic.so"}) {
       std::ofstream(folder / "platforms" / plugin) << "plugin";
     }
     std::ofstream(folder / "small.qss") << "QWidget { color: red; }";
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputRow{"Offscreen", {"-platform", "offscreen"}, {}, nullptr},
         InputRow{"OffscreenWithoutDisplay", {"-platform=offscreen"}, {{"DISPLAY", ""}}, nullptr},
         InputRow{"PlatformCase", {"-platform", "XCB:nomitshm"}, {}, nullptr},
-        InputRow{"ListFallsBackToInstalled", {}, {{"QT_QPA_PLATFORM", "wayland;xcb"}}, nullptr},
+        InputRow{"ListFallsBackToInstalled", {}, {{"QT_QPA_PLATFORM", "eglfs;xcb"}}, nullptr},
         InputRow{
             "OptionBeforeVariable", {"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "bogus"}}, nullptr},
         InputRow{"UnknownPlatform", {"-platform", "bogus"}, {}, "unknown Qt platform bogus"},
@@ -102,10 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
         InputRow{"UnreachableDisplayOption", {"-display", ":97"}, {}, "cannot reach"},
         InputRow{"UnreachableDisplayVariable", {}, {{"DISPLAY", ":98"}}, "(DISPLAY)"},
         InputRow{"NoDisplayForXcb", {"-platform", "xcb"}, {{"DISPLAY", ""}}, "DISPLAY"},
-        InputRow{"WaylandSessionSkipsDisplay",
+        InputRow{"XWaylandIsChosenSoItsDisplayIsChecked",
                  {},
                  {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":98"}},
                  "cannot reach"},
+        InputRow{"WaylandWithoutXWaylandNeedsNoDisplay",
+                 {},
+                 {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}},
+                 nullptr},
+        InputRow{
+            "WaylandWithoutXWaylandOnGnome",
+            {},
+            {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "GNOME"}},
+            nullptr},
         InputRow{"StyleSheetFile", {"-stylesheet", "SMALL"}, {}, nullptr},
         InputRow{"StyleSheetDevice", {"-stylesheet=/dev/zero"}, {}, "not a regular file"},
         InputRow{"StyleSheetFolder", {"-stylesheet", "/"}, {}, "not a regular file"},
