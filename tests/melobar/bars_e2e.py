@@ -25,6 +25,8 @@ import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdot
 from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
 from line_reader import LineReader  # noqa: E402
 from process_tree import below  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "docs"))
+import doc_text  # noqa: E402  (the documents' code blocks)
 
 STANDIN = os.path.join(HERE, "standin-player.sh")
 PREFIX = 'if application "Audrix" is running then tell application "Audrix" to '
@@ -843,6 +845,75 @@ def scenario_sway_tray(desktop):
     clean_errors(errors)
 
 
+DESKTOP_BACKEND_MD = os.path.join(HERE, "..", "..", "docs", "desktop-backend.md")
+
+
+def sway_view(sway, title):
+    """sway's node of the (native Wayland) window of that title, or None."""
+    def find(node):
+        if node.get("name") == title:
+            return node
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = find(child)
+            if found:
+                return found
+        return None
+    return find(json.loads(sway.swaymsg("-t", "get_tree") or "{}"))
+
+
+def scenario_sway_native(desktop):
+    """sway without XWayland, with swaybar at the top and no tray, and the rule of
+    docs/desktop-backend.md in its configuration: melobar runs on Qt's Wayland plugin; the
+    window of our own lands at the top right under the bar, on every workspace, and leaves the
+    focus with the terminal that had it; a click on it opens the panel under it, a click on the
+    terminal closes it."""
+    rules = doc_text.code_blocks(DESKTOP_BACKEND_MD, "conf")
+    if not check(len(rules) == 1, "docs/desktop-backend.md shows %d sway rules" % len(rules)):
+        return
+    if not shutil.which("weston-terminal"):
+        print("skipped: weston-terminal missing", file=sys.stderr)
+        sys.exit(77)
+    sway = SwaySession(desktop, None,
+                       sway_config=SWAYBAR_WITHOUT_TRAY + "xwayland disable\n" + rules[0])
+
+    def focus():
+        return json.loads(sway.swaymsg("-t", "get_seats"))[0]["focus"]
+    sway.swaymsg("exec", "weston-terminal")
+    terminal = wait_for(lambda: sway_view(sway, "Wayland Terminal"), limit=15.0)
+    if not check(terminal is not None, "no terminal on sway"):
+        return
+    check(wait_for(lambda: focus() == terminal["id"]), "the terminal has not the focus")
+    errors = start_mpv_and_melobar(sway)
+    item = wait_for(lambda: (lambda v: v if v and v["rect"]["y"] == 30 else None)(
+        sway_view(sway, e2e.ITEM_TITLE)), limit=15.0)
+    if not check(item is not None, "no window of our own under the bar: %r" % (
+            sway_view(sway, e2e.ITEM_TITLE),)):
+        return
+    rect = item["rect"]
+    check(item.get("app_id") == "melobar", "the window of our own is no Wayland window: %r" % item)
+    check(rect["x"] + rect["width"] == 1280, "the window of our own %r is not at the right" % rect)
+    check(item.get("sticky"), "the window of our own is not on every workspace")
+    check(focus() == terminal["id"], "the window of our own took the focus")
+    # A user's click comes later than the window's first moments: a press within about 0.2 s
+    # of sway moving the new window was seen lost (not what this test is about).
+    time.sleep(0.5)
+    sway.click(rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2)
+    panel = wait_for(lambda: (lambda v: v if v and rect["y"] + rect["height"] <= v["rect"]["y"]
+                              <= rect["y"] + rect["height"] + 8 else None)(
+        sway_view(sway, e2e.PANEL_TITLE)))
+    if check(panel is not None, "a click on the window of our own opened no panel under it: %r"
+             % (sway_view(sway, e2e.PANEL_TITLE),)):
+        box = panel["rect"]
+        check(box["x"] + box["width"] <= 1280,
+              "the panel %r is not under the window %r" % (box, rect))
+        check(focus() == panel["id"], "the panel has not the keyboard")
+        keep(sway.shot("sway-native"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway_view(sway, e2e.PANEL_TITLE) is None),
+          "a click on the terminal left the panel open")
+    clean_errors(errors)
+
+
 SCENARIOS = {
     "waybar": scenario_waybar,
     "instance_commands": scenario_instance_commands,
@@ -853,6 +924,7 @@ SCENARIOS = {
     "sway_tray": scenario_sway_tray,
     "sway_module": scenario_sway_module,
     "sway_own_window": scenario_sway_own_window,
+    "sway_native": scenario_sway_native,
 }
 
 if __name__ == "__main__":
