@@ -24,7 +24,7 @@ import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdot
 
 from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
 from line_reader import LineReader  # noqa: E402
-from process_tree import below  # noqa: E402
+from process_tree import below, command_line  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "docs"))
 import doc_text  # noqa: E402  (the documents' code blocks)
 
@@ -621,8 +621,8 @@ class SwaySession:
             raise SystemExit("the bus of the Wayland session named no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.sway_log = open(os.path.join(self.folder, "sway.log"), "w+")
-        self.start(["sway", "-c", os.path.join(self.folder, "sway.conf")],
-                   stdout=self.sway_log, stderr=subprocess.STDOUT)
+        self.compositor = self.start(["sway", "-c", os.path.join(self.folder, "sway.conf")],
+                                     stdout=self.sway_log, stderr=subprocess.STDOUT)
         socket = wait_for(lambda: next((n for n in os.listdir(self.runtime)
                                         if n.startswith("wayland-") and not n.endswith(".lock")),
                                        None))
@@ -638,6 +638,13 @@ class SwaySession:
         self.waybar = self.start(["waybar", "-c", os.path.join(self.folder, "waybar.json"),
                                   "-s", os.path.join(self.folder, "style.css")],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def kill_compositor(self):
+        """sway itself killed (SIGKILL), below runuser when the test is root."""
+        for pid in [self.compositor.pid, *below(self.compositor.pid, lambda argv: True)]:
+            if (command_line(pid) or [""])[0] == "sway":
+                os.kill(pid, signal.SIGKILL)
+        self.compositor.wait(10)
 
     def command(self, argv):
         return self.user + ["env", "-i", *("%s=%s" % kv for kv in self.env.items()), *argv]
