@@ -54,8 +54,10 @@ void PanelWindow::present() {
   show();
   sway_.place(pos());
   raise();
-  activateWindow();
-  setFocus(Qt::ActiveWindowFocusReason);
+  if (!westonWindowManager()) {
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+  }
 }
 
 void PanelWindow::followModelFrame() {
