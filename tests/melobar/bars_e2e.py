@@ -921,6 +921,88 @@ def scenario_sway_native(desktop):
     clean_errors(errors)
 
 
+def scenario_weston_own_window(desktop):
+    """weston (headless, with XWayland) has no tray and a panel of its own at the top, 32 px,
+    that no X property tells of: the window of our own lands at the top right under it, and
+    melobar --toggle-panel opens the panel under the window and closes it again. (weston's
+    headless XWayland has no pointer to click with: XTest crashes it.)"""
+    for tool in ("weston", "weston-screenshooter", "Xwayland", "xwininfo"):
+        if not shutil.which(tool):
+            print("skipped: %s missing" % tool, file=sys.stderr)
+            sys.exit(77)
+    folder = os.path.join(desktop.folder, "weston")
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    # weston's and melobar's weston.ini: the panel at the top, as by default; no fade-in
+    # darkening the picture.
+    os.makedirs(os.path.join(folder, ".config"))
+    with open(os.path.join(folder, ".config", "weston.ini"), "w") as ini:
+        ini.write("[shell]\npanel-position=top\nstartup-animation=none\n")
+    env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": folder,
+           "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "melobar-weston"}
+    for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    desktop.processes.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = LineReader(bus.stdout).line(10) or ""
+    log = os.path.join(folder, "weston.log")
+    # --debug lets weston-screenshooter take its pictures.
+    desktop.processes.append(subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland", "--debug",
+         "--width=1280", "--height=800", "--socket=" + env["WAYLAND_DISPLAY"], "--log=" + log],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def x_display():
+        found = os.path.exists(log) and re.findall(r"xserver listening on display (:\d+)",
+                                                   open(log).read())
+        return found[-1] if found else None
+    env["DISPLAY"] = wait_for(x_display) or ""
+    if not check(env["DISPLAY"], "weston started no XWayland"):
+        return
+
+    def x_window(title):
+        out = subprocess.run(["xwininfo", "-name", title], env=env, capture_output=True,
+                             text=True, timeout=10).stdout
+        values = dict(line.strip().split(": ", 1) for line in out.splitlines() if ": " in line)
+        if values.get("Map State") != "IsViewable":
+            return None
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def toggle():
+        done = subprocess.run([e2e.MELOBAR, "--toggle-panel"], env=env, capture_output=True,
+                              text=True, timeout=10)
+        check(done.returncode == 0, "melobar --toggle-panel: %s" % done.stderr.strip())
+    errors = os.path.join(folder, "melobar.err")
+    program = subprocess.Popen([e2e.MELOBAR, "--demo"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=open(errors, "w"))
+    desktop.processes.append(program)
+    item = wait_for(lambda: x_window(e2e.ITEM_TITLE), limit=15.0)
+    if not check(item is not None, "no window of our own"):
+        return
+    x, y, w, h = item
+    check(y == 32 and x + w == 1280,
+          "the window of our own %r is not at the top right under weston's panel" % (item,))
+    toggle()
+    panel = wait_for(lambda: x_window(e2e.PANEL_TITLE))
+    if check(panel is not None, "melobar --toggle-panel opened no panel"):
+        check(y + h <= panel[1] <= y + h + 8 and panel[0] + panel[2] <= 1280,
+              "the panel %r is not under the window of our own %r" % (panel, item))
+        subprocess.run(["weston-screenshooter"], env=env, cwd=folder, timeout=20, check=False)
+        shots = sorted(n for n in os.listdir(folder) if n.startswith("wayland-screenshot"))
+        if check(shots, "weston-screenshooter made no picture"):
+            os.replace(os.path.join(folder, shots[-1]), os.path.join(folder, "weston.png"))
+            keep(os.path.join(folder, "weston.png"))
+    toggle()
+    check(wait_for(lambda: x_window(e2e.PANEL_TITLE) is None),
+          "a second melobar --toggle-panel left the panel open")
+    program.terminate()
+    check(program.wait(10) == 0, "melobar did not end cleanly when asked to")
+    clean_errors(errors)
+
+
 SCENARIOS = {
     "waybar": scenario_waybar,
     "instance_commands": scenario_instance_commands,
@@ -932,6 +1014,7 @@ SCENARIOS = {
     "sway_module": scenario_sway_module,
     "sway_own_window": scenario_sway_own_window,
     "sway_native": scenario_sway_native,
+    "weston_own_window": scenario_weston_own_window,
 }
 
 if __name__ == "__main__":
