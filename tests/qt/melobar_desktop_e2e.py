@@ -938,6 +938,9 @@ def lose_wayland_compositor(desktop):
     """sway without XWayland, melobar on Qt's Wayland plugin with mpv playing and the panel
     open, and sway killed (SIGKILL): melobar's status (as its shell saw it: 128 + N for a
     signal) and standard error."""
+    if not shutil.which("sway"):
+        print("the Wayland case skipped: sway missing", file=sys.stderr)
+        return None
     # The sway session of the bars' tests, sharing this module (its checks count here).
     sys.modules.setdefault("melobar_desktop_e2e", sys.modules[__name__])
     sys.path.insert(0, os.path.join(HERE, "..", "melobar"))
