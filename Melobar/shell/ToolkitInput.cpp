@@ -215,6 +215,14 @@ std::optional<std::string> toolkitInputProblem(const CommandLine& line,
     }
     return problem("unknown Qt platform " + shown(choice.names) + " (" + choice.from + ")");
   }
+  if (platform->starts_with("wayland")) {
+    const auto display = environment.variable("WAYLAND_DISPLAY");
+    const auto socket = waylandSocketPath(display, environment.variable("XDG_RUNTIME_DIR"));
+    const std::string name = display && !display->empty() ? *display : "wayland-0";
+    if (!socket || !environment.waylandReachable(*socket)) {
+      return problem("cannot reach the Wayland display " + shown(name) + " (WAYLAND_DISPLAY)");
+    }
+  }
   if (*platform == "xcb") {
     auto display = toolkitOption(line.toolkitOptions, "-display");
     const char* from = "-display";
@@ -317,6 +325,18 @@ bool xDisplayReachable(const std::string& name, int timeoutMs) {
   return tcpReachable(host, 6000 + static_cast<int>(number), timeoutMs);
 }
 
+std::optional<std::string> waylandSocketPath(const std::optional<std::string>& name,
+                                             const std::optional<std::string>& runtimeFolder) {
+  const std::string display = name && !name->empty() ? *name : "wayland-0";
+  if (display.starts_with('/')) {
+    return display;
+  }
+  if (!runtimeFolder || runtimeFolder->empty()) {
+    return std::nullopt;
+  }
+  return *runtimeFolder + "/" + display;
+}
+
 ToolkitEnvironment processToolkitEnvironment() {
   ToolkitEnvironment environment;
   environment.variable = [](const std::string& name) -> std::optional<std::string> {
@@ -328,6 +348,9 @@ ToolkitEnvironment processToolkitEnvironment() {
 #endif
   environment.displayReachable = [](const std::string& name) {
     return xDisplayReachable(name, displayConnectTimeoutMs);
+  };
+  environment.waylandReachable = [](const std::string& path) {
+    return unixReachable(path, false, displayConnectTimeoutMs);
   };
   return environment;
 }

@@ -1,5 +1,6 @@
 // Qt's options and variables checked before Qt sees them, against a made-up environment: a
-// plugin folder with xcb, offscreen and wayland, and one X display that answers.
+// plugin folder with xcb, offscreen and wayland, one X display and one Wayland display that
+// answer.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ class ToolkitInputTest : public ::testing::TestWithParam<InputRow> {
     const CommandLine::Result parsed = CommandLine::parse(arguments);
     EXPECT_TRUE(parsed.commandLine) << parsed.error;
     ToolkitEnvironment environment;
-    std::map<std::string, std::string> variables{{"DISPLAY", ":5"}};
+    std::map<std::string, std::string> variables{{"DISPLAY", ":5"},
+                                                 {"XDG_RUNTIME_DIR", "/run/user/7"}};
     for (const auto& [name, value] : row.variables) {
       variables[name] = value;
     }
@@ -54,6 +56,9 @@ class ToolkitInputTest : public ::testing::TestWithParam<InputRow> {
     };
     environment.pluginFolder = folder.string();
     environment.displayReachable = [](const std::string& name) { return name == ":5"; };
+    environment.waylandReachable = [](const std::string& path) {
+      return path == "/run/user/7/wayland-0";
+    };
     return toolkitInputProblem(*parsed.commandLine, environment);
   }
 
@@ -115,6 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "GNOME"}},
             nullptr},
+        InputRow{"UnreachableWaylandDisplay",
+                 {},
+                 {{"WAYLAND_DISPLAY", "wayland-9"}, {"DISPLAY", ""}},
+                 "cannot reach the Wayland display wayland-9"},
+        InputRow{"WaylandDisplayAsAPath",
+                 {"-platform", "wayland"},
+                 {{"WAYLAND_DISPLAY", "/run/user/7/wayland-0"}, {"XDG_RUNTIME_DIR", ""}},
+                 nullptr},
+        InputRow{"WaylandWithoutRuntimeFolder",
+                 {},
+                 {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", ""}},
+                 "cannot reach the Wayland display wayland-0"},
         InputRow{"StyleSheetFile", {"-stylesheet", "SMALL"}, {}, nullptr},
         InputRow{"StyleSheetDevice", {"-stylesheet=/dev/zero"}, {}, "not a regular file"},
         InputRow{"StyleSheetFolder", {"-stylesheet", "/"}, {}, "not a regular file"},
