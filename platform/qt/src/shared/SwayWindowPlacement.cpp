@@ -79,7 +79,9 @@ void SwayWindowPlacement::attempt() {
   const QString command = swayPlacementCommand(static_cast<long>(::getpid()), window_.windowTitle(),
                                                target_, commands_);
   const auto reply = swayRequest(swayRunCommand, command.toUtf8());
-  if (reply && swayCommandSucceeded(*reply)) {
+  // Asked again only while sway answers that it has no such window yet: a sway that does not
+  // answer at all would cost the bound each time.
+  if (!reply || swayCommandSucceeded(*reply)) {
     attemptsLeft_ = 0;
     return;
   }
