@@ -25,9 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not needed to run, but what the desktop looks right with: the GTK platform theme gives Qt the
-# desktop's own palette (light or dark), and a CJK font draws Chinese, Japanese and Korean
+# desktop's own palette (light or dark), Qt's Wayland plugin runs it on a Wayland session that
+# has no XWayland (on one that has, it runs through XWayland), and a CJK font draws Chinese, Japanese and Korean
 # titles, which Debian's default fonts show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme, fonts-noto-cjk | fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme, qt6-wayland, fonts-noto-cjk | fonts-wqy-microhei")
 # The package's own libraries are found by dpkg-shlibdeps in the package; the shlibs file it
 # then ships, and the ldconfig trigger, make them known to the system.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

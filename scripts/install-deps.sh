@@ -15,14 +15,16 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   # MPRIS and the status notifier item: D-Bus
   libsdbus-c++-dev libsystemd-dev dbus dbus-daemon
-  # desktop backend
-  qt6-base-dev libxi-dev libx11-dev libxcb1-dev libgl-dev
+  # desktop backend; Qt's Wayland plugin for sessions without XWayland
+  qt6-base-dev libxi-dev libx11-dev libxcb1-dev libgl-dev qt6-wayland
   # real peers and tools used by the tests
   mpv mpv-mpris playerctl sox libsox-fmt-all xvfb xdotool x11-utils x11-xserver-utils imagemagick
   python3 python3-dbus python3-gi
   # bars that read the headless lines: polybar and i3blocks under Xvfb, Waybar on a headless
   # sway (screenshots with grim); i3 under Xvfb, and XWayland for the panel on sway
   polybar i3blocks waybar sway grim fonts-dejavu-core i3-wm xwayland
+  # weston, headless, with and without XWayland (the own window and the panel there)
+  weston
   # the tests' virtual pointer on headless sway (wayland-client, wayland-scanner)
   libwayland-dev
   # an XEmbed-only system tray (tests/qt, tests/desktops)

@@ -104,7 +104,16 @@ PlatformChoice platformChoice(const CommandLine& line, const ToolkitEnvironment&
   if (auto variable = environment.variable("QT_QPA_PLATFORM"); variable && !variable->empty()) {
     return {*variable, "QT_QPA_PLATFORM"};
   }
-  // Qt's own default: Wayland first in a Wayland session (but GNOME's), else X11.
+  // What the desktop backend chooses on a Wayland session (XWayland where there is one, else
+  // Wayland), elsewhere Qt's own default: Wayland first in a Wayland session (but GNOME's),
+  // else X11.
+  const auto given = [&](const char* name) {
+    const auto value = environment.variable(name);
+    return value && !value->empty();
+  };
+  if (given("WAYLAND_DISPLAY")) {
+    return {given("DISPLAY") ? "xcb" : "wayland", {}};
+  }
   const auto contains = [&](const char* name, std::string_view what) {
     const auto value = environment.variable(name);
     return value && lowered(*value).find(what) != std::string::npos;
@@ -205,6 +214,14 @@ std::optional<std::string> toolkitInputProblem(const CommandLine& line,
       return problem("no Qt platform plugin for this display is installed");
     }
     return problem("unknown Qt platform " + shown(choice.names) + " (" + choice.from + ")");
+  }
+  if (platform->starts_with("wayland")) {
+    const auto display = environment.variable("WAYLAND_DISPLAY");
+    const auto socket = waylandSocketPath(display, environment.variable("XDG_RUNTIME_DIR"));
+    const std::string name = display && !display->empty() ? *display : "wayland-0";
+    if (!socket || !environment.waylandReachable(*socket)) {
+      return problem("cannot reach the Wayland display " + shown(name) + " (WAYLAND_DISPLAY)");
+    }
   }
   if (*platform == "xcb") {
     auto display = toolkitOption(line.toolkitOptions, "-display");
@@ -308,6 +325,18 @@ bool xDisplayReachable(const std::string& name, int timeoutMs) {
   return tcpReachable(host, 6000 + static_cast<int>(number), timeoutMs);
 }
 
+std::optional<std::string> waylandSocketPath(const std::optional<std::string>& name,
+                                             const std::optional<std::string>& runtimeFolder) {
+  const std::string display = name && !name->empty() ? *name : "wayland-0";
+  if (display.starts_with('/')) {
+    return display;
+  }
+  if (!runtimeFolder || runtimeFolder->empty()) {
+    return std::nullopt;
+  }
+  return *runtimeFolder + "/" + display;
+}
+
 ToolkitEnvironment processToolkitEnvironment() {
   ToolkitEnvironment environment;
   environment.variable = [](const std::string& name) -> std::optional<std::string> {
@@ -319,6 +348,9 @@ ToolkitEnvironment processToolkitEnvironment() {
 #endif
   environment.displayReachable = [](const std::string& name) {
     return xDisplayReachable(name, displayConnectTimeoutMs);
+  };
+  environment.waylandReachable = [](const std::string& path) {
+    return unixReachable(path, false, displayConnectTimeoutMs);
   };
   return environment;
 }

@@ -17,6 +17,8 @@ struct ToolkitEnvironment {
   std::string pluginFolder;
   // Whether an X display of that name accepts connections (a bounded attempt).
   std::function<bool(const std::string&)> displayReachable;
+  // Whether a Wayland compositor listens on the socket at that path (a bounded attempt).
+  std::function<bool(const std::string&)> waylandReachable;
 };
 
 // The one-line reason (with "melobar: "), or none when the toolkit may be started.
@@ -29,3 +31,9 @@ ToolkitEnvironment processToolkitEnvironment();
 // A connection to the X display named so (":1", "unix:0.0", "host:2"), given up after
 // `timeoutMs`; closed at once.
 bool xDisplayReachable(const std::string& name, int timeoutMs);
+
+// The socket a Wayland client connects to for WAYLAND_DISPLAY `name` (unset or empty:
+// "wayland-0"): the name itself when it is a path, else in XDG_RUNTIME_DIR; none where a
+// relative name has no XDG_RUNTIME_DIR to be in.
+std::optional<std::string> waylandSocketPath(const std::optional<std::string>& name,
+                                             const std::optional<std::string>& runtimeFolder);

@@ -1,5 +1,6 @@
 // Qt's options and variables checked before Qt sees them, against a made-up environment: a
-// plugin folder with xcb and offscreen, and one X display that answers.
+// plugin folder with xcb, offscreen and wayland, one X display and one Wayland display that
+// answer.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ class ToolkitInputTest : public ::testing::TestWithParam<InputRow> {
  protected:
   ToolkitInputTest() {
     std::filesystem::create_directories(folder / "platforms");
-    for (const char* plugin : {"libqxcb.so", "libqoffscreen.so"}) {
+    for (const char* plugin : {"libqxcb.so", "libqoffscreen.so", "libqwayland-generic.so"}) {
       std::ofstream(folder / "platforms" / plugin) << "plugin";
     }
     std::ofstream(folder / "small.qss") << "QWidget { color: red; }";
@@ -44,7 +45,8 @@ class ToolkitInputTest : public ::testing::TestWithParam<InputRow> {
     const CommandLine::Result parsed = CommandLine::parse(arguments);
     EXPECT_TRUE(parsed.commandLine) << parsed.error;
     ToolkitEnvironment environment;
-    std::map<std::string, std::string> variables{{"DISPLAY", ":5"}};
+    std::map<std::string, std::string> variables{{"DISPLAY", ":5"},
+                                                 {"XDG_RUNTIME_DIR", "/run/user/7"}};
     for (const auto& [name, value] : row.variables) {
       variables[name] = value;
     }
@@ -54,6 +56,9 @@ class ToolkitInputTest : public ::testing::TestWithParam<InputRow> {
     };
     environment.pluginFolder = folder.string();
     environment.displayReachable = [](const std::string& name) { return name == ":5"; };
+    environment.waylandReachable = [](const std::string& path) {
+      return path == "/run/user/7/wayland-0";
+    };
     return toolkitInputProblem(*parsed.commandLine, environment);
   }
 
@@ -85,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputRow{"Offscreen", {"-platform", "offscreen"}, {}, nullptr},
         InputRow{"OffscreenWithoutDisplay", {"-platform=offscreen"}, {{"DISPLAY", ""}}, nullptr},
         InputRow{"PlatformCase", {"-platform", "XCB:nomitshm"}, {}, nullptr},
-        InputRow{"ListFallsBackToInstalled", {}, {{"QT_QPA_PLATFORM", "wayland;xcb"}}, nullptr},
+        InputRow{"ListFallsBackToInstalled", {}, {{"QT_QPA_PLATFORM", "eglfs;xcb"}}, nullptr},
         InputRow{
             "OptionBeforeVariable", {"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "bogus"}}, nullptr},
         InputRow{"UnknownPlatform", {"-platform", "bogus"}, {}, "unknown Qt platform bogus"},
@@ -102,10 +107,31 @@ INSTANTIATE_TEST_SUITE_P(
         InputRow{"UnreachableDisplayOption", {"-display", ":97"}, {}, "cannot reach"},
         InputRow{"UnreachableDisplayVariable", {}, {{"DISPLAY", ":98"}}, "(DISPLAY)"},
         InputRow{"NoDisplayForXcb", {"-platform", "xcb"}, {{"DISPLAY", ""}}, "DISPLAY"},
-        InputRow{"WaylandSessionSkipsDisplay",
+        InputRow{"XWaylandIsChosenSoItsDisplayIsChecked",
                  {},
                  {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":98"}},
                  "cannot reach"},
+        InputRow{"WaylandWithoutXWaylandNeedsNoDisplay",
+                 {},
+                 {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}},
+                 nullptr},
+        InputRow{
+            "WaylandWithoutXWaylandOnGnome",
+            {},
+            {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "GNOME"}},
+            nullptr},
+        InputRow{"UnreachableWaylandDisplay",
+                 {},
+                 {{"WAYLAND_DISPLAY", "wayland-9"}, {"DISPLAY", ""}},
+                 "cannot reach the Wayland display wayland-9"},
+        InputRow{"WaylandDisplayAsAPath",
+                 {"-platform", "wayland"},
+                 {{"WAYLAND_DISPLAY", "/run/user/7/wayland-0"}, {"XDG_RUNTIME_DIR", ""}},
+                 nullptr},
+        InputRow{"WaylandWithoutRuntimeFolder",
+                 {},
+                 {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", ""}},
+                 "cannot reach the Wayland display wayland-0"},
         InputRow{"StyleSheetFile", {"-stylesheet", "SMALL"}, {}, nullptr},
         InputRow{"StyleSheetDevice", {"-stylesheet=/dev/zero"}, {}, "not a regular file"},
         InputRow{"StyleSheetFolder", {"-stylesheet", "/"}, {}, "not a regular file"},

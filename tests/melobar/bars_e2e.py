@@ -24,7 +24,9 @@ import melobar_desktop_e2e as e2e  # noqa: E402  (the tests' desktop: Xvfb, xdot
 
 from melobar_desktop_e2e import check, wait_for, stat  # noqa: E402
 from line_reader import LineReader  # noqa: E402
-from process_tree import below  # noqa: E402
+from process_tree import below, command_line  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "docs"))
+import doc_text  # noqa: E402  (the documents' code blocks)
 
 STANDIN = os.path.join(HERE, "standin-player.sh")
 PREFIX = 'if application "Audrix" is running then tell application "Audrix" to '
@@ -619,8 +621,8 @@ class SwaySession:
             raise SystemExit("the bus of the Wayland session named no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.sway_log = open(os.path.join(self.folder, "sway.log"), "w+")
-        self.start(["sway", "-c", os.path.join(self.folder, "sway.conf")],
-                   stdout=self.sway_log, stderr=subprocess.STDOUT)
+        self.compositor = self.start(["sway", "-c", os.path.join(self.folder, "sway.conf")],
+                                     stdout=self.sway_log, stderr=subprocess.STDOUT)
         socket = wait_for(lambda: next((n for n in os.listdir(self.runtime)
                                         if n.startswith("wayland-") and not n.endswith(".lock")),
                                        None))
@@ -636,6 +638,13 @@ class SwaySession:
         self.waybar = self.start(["waybar", "-c", os.path.join(self.folder, "waybar.json"),
                                   "-s", os.path.join(self.folder, "style.css")],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def kill_compositor(self):
+        """sway itself killed (SIGKILL), below runuser when the test is root."""
+        for pid in [self.compositor.pid, *below(self.compositor.pid, lambda argv: True)]:
+            if (command_line(pid) or [""])[0] == "sway":
+                os.kill(pid, signal.SIGKILL)
+        self.compositor.wait(10)
 
     def command(self, argv):
         return self.user + ["env", "-i", *("%s=%s" % kv for kv in self.env.items()), *argv]
@@ -843,6 +852,157 @@ def scenario_sway_tray(desktop):
     clean_errors(errors)
 
 
+DESKTOP_BACKEND_MD = os.path.join(HERE, "..", "..", "docs", "desktop-backend.md")
+
+
+def sway_view(sway, title):
+    """sway's node of the (native Wayland) window of that title, or None."""
+    def find(node):
+        if node.get("name") == title:
+            return node
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = find(child)
+            if found:
+                return found
+        return None
+    return find(json.loads(sway.swaymsg("-t", "get_tree") or "{}"))
+
+
+def scenario_sway_native(desktop):
+    """sway without XWayland, with swaybar at the top and no tray, and the rule of
+    docs/desktop-backend.md in its configuration: melobar runs on Qt's Wayland plugin; the
+    window of our own lands at the top right under the bar, on every workspace, and leaves the
+    focus with the terminal that had it; a click on it opens the panel under it, a click on the
+    terminal closes it."""
+    rules = doc_text.code_blocks(DESKTOP_BACKEND_MD, "conf")
+    if not check(len(rules) == 1, "docs/desktop-backend.md shows %d sway rules" % len(rules)):
+        return
+    if not shutil.which("weston-terminal"):
+        print("skipped: weston-terminal missing", file=sys.stderr)
+        sys.exit(77)
+    sway = SwaySession(desktop, None,
+                       sway_config=SWAYBAR_WITHOUT_TRAY + "xwayland disable\n" + rules[0])
+
+    def focus():
+        return json.loads(sway.swaymsg("-t", "get_seats"))[0]["focus"]
+    sway.swaymsg("exec", "weston-terminal")
+    terminal = wait_for(lambda: sway_view(sway, "Wayland Terminal"), limit=15.0)
+    if not check(terminal is not None, "no terminal on sway"):
+        return
+    check(wait_for(lambda: focus() == terminal["id"]), "the terminal has not the focus")
+    errors = start_mpv_and_melobar(sway)
+    item = wait_for(lambda: (lambda v: v if v and v["rect"]["y"] == 30 else None)(
+        sway_view(sway, e2e.ITEM_TITLE)), limit=15.0)
+    if not check(item is not None, "no window of our own under the bar: %r" % (
+            sway_view(sway, e2e.ITEM_TITLE),)):
+        return
+    rect = item["rect"]
+    check(item.get("app_id") == "melobar", "the window of our own is no Wayland window: %r" % item)
+    check(rect["x"] + rect["width"] == 1280, "the window of our own %r is not at the right" % rect)
+    check(item.get("sticky"), "the window of our own is not on every workspace")
+    check(focus() == terminal["id"], "the window of our own took the focus")
+    # A user's click comes later than the window's first moments: a press within about 0.2 s
+    # of sway moving the new window was seen lost (not what this test is about).
+    time.sleep(0.5)
+    sway.click(rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2)
+    panel = wait_for(lambda: (lambda v: v if v and rect["y"] + rect["height"] <= v["rect"]["y"]
+                              <= rect["y"] + rect["height"] + 8 else None)(
+        sway_view(sway, e2e.PANEL_TITLE)))
+    if check(panel is not None, "a click on the window of our own opened no panel under it: %r"
+             % (sway_view(sway, e2e.PANEL_TITLE),)):
+        box = panel["rect"]
+        check(box["x"] + box["width"] <= 1280,
+              "the panel %r is not under the window %r" % (box, rect))
+        check(focus() == panel["id"], "the panel has not the keyboard")
+        keep(sway.shot("sway-native"))
+    sway.click(400, 500)
+    check(wait_for(lambda: sway_view(sway, e2e.PANEL_TITLE) is None),
+          "a click on the terminal left the panel open")
+    clean_errors(errors)
+
+
+def scenario_weston_own_window(desktop):
+    """weston (headless, with XWayland) has no tray and a panel of its own at the top, 32 px,
+    that no X property tells of: the window of our own lands at the top right under it, and
+    melobar --toggle-panel opens the panel under the window and closes it again. (weston's
+    headless XWayland has no pointer to click with: XTest crashes it.)"""
+    for tool in ("weston", "weston-screenshooter", "Xwayland", "xwininfo"):
+        if not shutil.which(tool):
+            print("skipped: %s missing" % tool, file=sys.stderr)
+            sys.exit(77)
+    folder = os.path.join(desktop.folder, "weston")
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    # weston's and melobar's weston.ini: the panel at the top, as by default; no fade-in
+    # darkening the picture.
+    os.makedirs(os.path.join(folder, ".config"))
+    with open(os.path.join(folder, ".config", "weston.ini"), "w") as ini:
+        ini.write("[shell]\npanel-position=top\nstartup-animation=none\n")
+    env = {"PATH": os.path.dirname(e2e.MELOBAR) + ":/usr/bin:/bin", "HOME": folder,
+           "XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "melobar-weston"}
+    for name in ("LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    desktop.processes.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = LineReader(bus.stdout).line(10) or ""
+    log = os.path.join(folder, "weston.log")
+    # --debug lets weston-screenshooter take its pictures.
+    desktop.processes.append(subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland", "--debug",
+         "--width=1280", "--height=800", "--socket=" + env["WAYLAND_DISPLAY"], "--log=" + log],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def x_display():
+        found = os.path.exists(log) and re.findall(r"xserver listening on display (:\d+)",
+                                                   open(log).read())
+        return found[-1] if found else None
+    env["DISPLAY"] = wait_for(x_display) or ""
+    if not check(env["DISPLAY"], "weston started no XWayland"):
+        return
+
+    def x_window(title):
+        out = subprocess.run(["xwininfo", "-name", title], env=env, capture_output=True,
+                             text=True, timeout=10).stdout
+        values = dict(line.strip().split(": ", 1) for line in out.splitlines() if ": " in line)
+        if values.get("Map State") != "IsViewable":
+            return None
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def toggle():
+        done = subprocess.run([e2e.MELOBAR, "--toggle-panel"], env=env, capture_output=True,
+                              text=True, timeout=10)
+        check(done.returncode == 0, "melobar --toggle-panel: %s" % done.stderr.strip())
+    errors = os.path.join(folder, "melobar.err")
+    program = subprocess.Popen([e2e.MELOBAR, "--demo"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=open(errors, "w"))
+    desktop.processes.append(program)
+    item = wait_for(lambda: x_window(e2e.ITEM_TITLE), limit=15.0)
+    if not check(item is not None, "no window of our own"):
+        return
+    x, y, w, h = item
+    check(y == 32 and x + w == 1280,
+          "the window of our own %r is not at the top right under weston's panel" % (item,))
+    toggle()
+    panel = wait_for(lambda: x_window(e2e.PANEL_TITLE))
+    if check(panel is not None, "melobar --toggle-panel opened no panel"):
+        check(y + h <= panel[1] <= y + h + 8 and panel[0] + panel[2] <= 1280,
+              "the panel %r is not under the window of our own %r" % (panel, item))
+        subprocess.run(["weston-screenshooter"], env=env, cwd=folder, timeout=20, check=False)
+        shots = sorted(n for n in os.listdir(folder) if n.startswith("wayland-screenshot"))
+        if check(shots, "weston-screenshooter made no picture"):
+            os.replace(os.path.join(folder, shots[-1]), os.path.join(folder, "weston.png"))
+            keep(os.path.join(folder, "weston.png"))
+    toggle()
+    check(wait_for(lambda: x_window(e2e.PANEL_TITLE) is None),
+          "a second melobar --toggle-panel left the panel open")
+    program.terminate()
+    check(program.wait(10) == 0, "melobar did not end cleanly when asked to")
+    clean_errors(errors)
+
+
 SCENARIOS = {
     "waybar": scenario_waybar,
     "instance_commands": scenario_instance_commands,
@@ -853,6 +1013,8 @@ SCENARIOS = {
     "sway_tray": scenario_sway_tray,
     "sway_module": scenario_sway_module,
     "sway_own_window": scenario_sway_own_window,
+    "sway_native": scenario_sway_native,
+    "weston_own_window": scenario_weston_own_window,
 }
 
 if __name__ == "__main__":

@@ -77,10 +77,11 @@ if grep -qiE '^(melobar|libaudrix)' <<<"$depended"; then
   fail "the package depends on itself: $depends"
 fi
 
-# The desktop's palette through Qt's GTK theme, and a font for CJK titles.
+# The desktop's palette through Qt's GTK theme, Qt's Wayland plugin, and a font for CJK titles.
 recommends=$(field Recommends)
-grep -qE '(^|, )qt6-gtk-platformtheme(,|$)' <<<"$recommends" ||
-  fail "Recommends lacks qt6-gtk-platformtheme: $recommends"
+for wanted in qt6-gtk-platformtheme qt6-wayland; do
+  grep -qE "(^|, )$wanted(,|\$)" <<<"$recommends" || fail "Recommends lacks $wanted: $recommends"
+done
 grep -qE '(^|, )fonts-noto-cjk \| fonts-wqy-microhei(,|$)' <<<"$recommends" ||
   fail "Recommends lacks a CJK font: $recommends"
 

@@ -1,5 +1,5 @@
 // Which Qt platform the desktop backend asks for: XWayland on a Wayland session that has it,
-// the user's choice whenever there is one.
+// Wayland on one that has not, the user's choice whenever there is one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,15 +20,15 @@ struct ChoiceRow {
 
 class QtPlatformChoiceTest : public ::testing::TestWithParam<ChoiceRow> {};
 
-TEST_P(QtPlatformChoiceTest, ChoosesXWaylandUnlessTheUserChose) {
+TEST_P(QtPlatformChoiceTest, ChoosesXWaylandWhereThereIsOneUnlessTheUserChose) {
   EXPECT_EQ(qtPlatformFor(GetParam().session), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, QtPlatformChoiceTest,
     ::testing::Values(ChoiceRow{"WaylandWithXWayland", {{}, "wayland-0", ":0"}, "xcb"},
-                      ChoiceRow{"WaylandWithoutXWayland", {{}, "wayland-0", {}}, std::nullopt},
-                      ChoiceRow{"WaylandWithAnEmptyDisplay", {{}, "wayland-0", ""}, std::nullopt},
+                      ChoiceRow{"WaylandWithoutXWayland", {{}, "wayland-0", {}}, "wayland"},
+                      ChoiceRow{"WaylandWithAnEmptyDisplay", {{}, "wayland-0", ""}, "wayland"},
                       ChoiceRow{
                           "TheUserChoseWayland", {"wayland", "wayland-0", ":0"}, std::nullopt},
                       ChoiceRow{"TheUserChoseX11", {"xcb", "wayland-0", ":0"}, std::nullopt},

@@ -934,9 +934,51 @@ def scenario_label_at_scale_two(desktop):
     check(len(two) == len(one), "the label has %d characters at 2x, %d at 1x" % (len(two), len(one)))
 
 
-def scenario_display_goes_away(desktop):
-    """The X server killed with mpv playing and the panel open: melobar ends with status 1 and
-    the one line, never by a signal."""
+def lose_wayland_compositor(desktop):
+    """sway without XWayland, melobar on Qt's Wayland plugin with mpv playing and the panel
+    open, and sway killed (SIGKILL): melobar's status (as its shell saw it: 128 + N for a
+    signal) and standard error."""
+    if not shutil.which("sway"):
+        print("the Wayland case skipped: sway missing", file=sys.stderr)
+        return None
+    # The sway session of the bars' tests, sharing this module (its checks count here).
+    sys.modules.setdefault("melobar_desktop_e2e", sys.modules[__name__])
+    sys.path.insert(0, os.path.join(HERE, "..", "melobar"))
+    import bars_e2e
+    sway = bars_e2e.SwaySession(desktop, None,
+                                sway_config=bars_e2e.SWAYBAR_WITHOUT_TRAY + "xwayland disable\n")
+    track = os.path.join(sway.folder, "track.ogg")
+    subprocess.run(["sox", "-n", "--comment", "TITLE=Tone", "--add-comment", "ARTIST=Sine", track,
+                    "synth", "600", "sine", "440", "vol", "0.05"], check=True, timeout=30)
+    os.chmod(track, 0o644)
+    sway.start(["mpv", "--no-config", "--no-video", "--ao=null", "--idle=no", "--no-terminal",
+                "--script=/usr/lib/mpv-mpris/mpris.so", track],
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    errors, status = (os.path.join(sway.folder, name) for name in ("gone.err", "gone.status"))
+    program = sway.start(["sh", "-c", "QT_QPA_PLATFORM=wayland melobar 2> %s; echo $? > %s"
+                          % (errors, status)])
+    item = wait_for(lambda: (lambda v: v if v and v["rect"]["y"] == 30 else None)(
+        bars_e2e.sway_view(sway, ITEM_TITLE)), limit=20.0)
+    if not check(item is not None, "no window of our own on sway"):
+        return None
+    time.sleep(0.5)  # past the window's first moments, as in the bars' test on native sway
+    rect = item["rect"]
+    sway.click(rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2)
+    if not check(wait_for(lambda: bars_e2e.sway_view(sway, PANEL_TITLE)) is not None,
+                 "no panel on sway"):
+        return None
+    sway.kill_compositor()
+    try:
+        program.wait(10)
+    except subprocess.TimeoutExpired:
+        return "hung", []
+    with open(status) as code, open(errors) as text:
+        return int(code.read()), text.read().splitlines()
+
+
+def lose_x_server(desktop):
+    """The X server killed (SIGKILL) with mpv playing and the panel open: melobar's status and
+    standard error."""
     bus = desktop.start(["dbus-daemon", "--session", "--nofork", "--print-address"],
                         stdout=subprocess.PIPE, text=True)
     desktop.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
@@ -946,7 +988,7 @@ def scenario_display_goes_away(desktop):
     item = wait_for(lambda: desktop.window(ITEM_TITLE), limit=20.0)
     check(item is not None, "no status item window")
     if not item or not open_panel(desktop, item):
-        return
+        return None
     desktop.xvfb.kill()
     desktop.xvfb.wait(10)
     try:
@@ -955,9 +997,27 @@ def scenario_display_goes_away(desktop):
         program.kill()
         status = "hung"
     errors.seek(0)
-    lines = [line for line in errors.read().splitlines() if "XDG_RUNTIME_DIR" not in line]
-    check(status == 1, "melobar ended with %s when the display went away" % status)
-    check(lines == ["melobar: the display went away"], "its standard error: %r" % lines[:5])
+    return status, errors.read().splitlines()
+
+
+# The X server last: the others need none, and it does not come back.
+DISPLAY_LOSSES = [("the Wayland compositor", lose_wayland_compositor),
+                  ("the X server", lose_x_server)]
+
+
+def scenario_display_goes_away(desktop):
+    """The display's server killed with mpv playing and the panel open: melobar ends with
+    status 1 and the one line, never by a signal (Xlib's and Qt's Wayland plugin's own ends
+    abort or tear Qt down inside its callback)."""
+    for name, lose in DISPLAY_LOSSES:
+        outcome = lose(desktop)
+        if outcome is None:
+            continue
+        status, lines = outcome
+        lines = [line for line in lines if "XDG_RUNTIME_DIR" not in line]
+        check(status == 1, "melobar ended with %s when %s went away" % (status, name))
+        check(lines == ["melobar: the display went away"],
+              "its standard error when %s went away: %r" % (name, lines[:5]))
 
 
 def luminance(image, area):
@@ -1148,6 +1208,10 @@ BAD_TOOLKIT_INPUT = [
     (["-platform=nonesuch;alsonot:x=1"], {"QT_QPA_PLATFORM": "offscreen"}, "unknown Qt platform"),
     (["-display", ":97"], {}, "cannot reach the X display :97"),
     ([], {"DISPLAY": "nohost.invalid:3"}, "cannot reach the X display"),
+    ([], {"QT_QPA_PLATFORM": "", "DISPLAY": "", "WAYLAND_DISPLAY": "melobar-no-compositor"},
+     "cannot reach the Wayland display melobar-no-compositor"),
+    (["-platform", "wayland"], {"WAYLAND_DISPLAY": "/nonexistent/wayland-0"},
+     "cannot reach the Wayland display"),
     (["-stylesheet", "/dev/zero"], {}, "not a regular file"),
     (["-stylesheet=FIFO"], {}, "not a regular file"),
     (["-stylesheet", "BIG"], {}, "larger than 1 MiB"),

@@ -52,9 +52,12 @@ void PanelWindow::present() {
     keepOutOfTaskbars(*this);
   }
   show();
+  sway_.place(pos());
   raise();
-  activateWindow();
-  setFocus(Qt::ActiveWindowFocusReason);
+  if (!westonWindowManager()) {
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+  }
 }
 
 void PanelWindow::followModelFrame() {
@@ -62,6 +65,9 @@ void PanelWindow::followModelFrame() {
   // A fixed size: tiling compositors float such a window rather than tile it.
   setFixedSize(qMax(1, qRound(frame.size.width)), qMax(1, qRound(frame.size.height)));
   move(qRound(frame.minX()), qRound(frame.minY()));
+  if (isVisible()) {
+    sway_.place(pos());
+  }
 }
 
 bool PanelWindow::event(QEvent* event) {

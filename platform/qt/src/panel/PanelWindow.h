@@ -6,6 +6,7 @@
 #include "panel/PanelFit.h"
 #include "platform/ui/Popover.h"
 #include "shared/PointerForwarder.h"
+#include "shared/SwayWindowPlacement.h"
 
 namespace platform::qt {
 
@@ -39,6 +40,7 @@ class PanelWindow final : public QWidget {
   std::function<void()> onDeactivated_;
   PointerForwarder pointer_;
   PanelFit fit_;
+  SwayWindowPlacement sway_{*this};
 };
 
 }  // namespace platform::qt

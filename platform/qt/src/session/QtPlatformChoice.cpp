@@ -22,8 +22,9 @@ std::optional<std::string> qtPlatformFor(const SessionDisplays& session) {
   if (given(session.qtPlatform)) {
     return std::nullopt;
   }
-  if (given(session.waylandDisplay) && given(session.x11Display)) {
-    return std::string("xcb");
+  if (given(session.waylandDisplay)) {
+    // Without XWayland, Wayland itself, also where Qt would try only X11 (GNOME).
+    return std::string(given(session.x11Display) ? "xcb" : "wayland");
   }
   return std::nullopt;
 }

@@ -14,8 +14,9 @@ struct SessionDisplays {
 
 // The Qt platform plugin to choose for the session, or none to leave the choice to Qt. On a
 // Wayland session that offers XWayland, X11: Wayland lets no client place its windows or see
-// the pointer, so only there does the panel open under the item. A platform the user chose
-// always wins.
+// the pointer, so only there does the panel open under the item. On one without XWayland,
+// Wayland (Qt 6.4 would try only X11 on GNOME, and fail). A platform the user chose always
+// wins.
 std::optional<std::string> qtPlatformFor(const SessionDisplays& session);
 
 // The value of Qt's -platform option among the program's arguments (-platform NAME or

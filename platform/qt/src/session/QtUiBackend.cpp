@@ -82,10 +82,11 @@ QtUiBackend::QtUiBackend(int& argc, char** argv, Options options)
   bus_->watch({[this](DBusConnectionOnQt& connection) { colorScheme_->connected(connection); },
                [this] { colorScheme_->disconnected(); }});
   // On a Wayland session, XInput2 sees presses only in XWayland's windows, not in native
-  // ones: there losing activation closes the panel too.
+  // ones: there losing activation closes the panel too (not under weston, which never lets
+  // it keep the focus).
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   waylandSession_ = wayland != nullptr && *wayland != '\0';
-  deactivationCloses_ = !pressMonitor_ || waylandSession_;
+  deactivationCloses_ = (!pressMonitor_ || waylandSession_) && !westonWindowManager();
 }
 
 QtUiBackend::~QtUiBackend() {
@@ -327,6 +328,13 @@ bool QtUiBackend::usesStatusNotifierItem() const {
   });
 }
 
+bool QtUiBackend::showsOwnWindow() const {
+  return std::any_of(presenters_.begin(), presenters_.end(), [](const PresenterHandle& handle) {
+    const auto* host = dynamic_cast<const StatusHostSwitch*>(handle.get());
+    return host == nullptr || (!host->showsStatusNotifierItem() && !host->showsTrayIcon());
+  });
+}
+
 PanelWindow* QtUiBackend::panelOf(Popover& popover) {
   auto* peer = dynamic_cast<PanelPeer*>(popover.window().peer());
   return peer ? peer->panel() : nullptr;
@@ -492,7 +500,8 @@ void QtUiBackend::placeAtPointer(Popover& popover) const {
   clues.lastGood = lastActivation_;
   const auto point = activationPoint(clues, screens());
   if (!point) {
-    if (waylandSession_) {
+    // The window of our own is the item, where it is known to be: the panel stays under it.
+    if (waylandSession_ && !showsOwnWindow()) {
       placeAtStatusCorner(popover);
     }
     return;

@@ -59,6 +59,8 @@ class QtUiBackend final : public platform::ui::UiBackend {
   // in other applications are observed, and whether an item is with a StatusNotifierWatcher now.
   static PanelWindow* panelOf(platform::ui::Popover& popover);
   bool observesOtherApplications() const { return pressMonitor_ != nullptr; }
+  // The item is the window of our own (no panel's item, no tray's icon).
+  bool showsOwnWindow() const;
   bool usesStatusNotifierItem() const;
 
  private:

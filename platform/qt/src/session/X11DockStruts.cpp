@@ -3,6 +3,10 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <set>
+#include <string>
+
+#include "session/WestonPanel.h"
+#include "shared/X11WindowHints.h"
 
 // Xlib after Qt: its macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -102,6 +106,12 @@ std::optional<X11Docks> dockStrutsWithoutWorkArea() {
     const auto at = [&values](std::size_t index) { return static_cast<double>(values[index]); };
     docks.struts.push_back(
         {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11)});
+  }
+  // weston's window manager for XWayland; its panel is none of these windows.
+  if (westonWindowManager()) {
+    if (const auto panel = westonPanelStrut(westonConfiguration(), docks.display)) {
+      docks.struts.push_back(*panel);
+    }
   }
   return docks;
 }

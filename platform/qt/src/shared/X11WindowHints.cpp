@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 // Xlib after Qt: its macros clash with Qt's names.
@@ -64,6 +66,38 @@ bool rootHas(Display* display, const char* name) {
   return found;
 }
 
+// The name the window manager gives itself (_NET_WM_NAME of the _NET_SUPPORTING_WM_CHECK
+// window), or "".
+std::string windowManagerName(Display* display) {
+  const auto property = [display](::Window window, const char* name, Atom kind, int wantedFormat) {
+    std::string value;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, kind,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      if (type == kind && format == wantedFormat) {
+        value.assign(reinterpret_cast<const char*>(data),
+                     wantedFormat == 32 ? count * sizeof(long) : count);
+      }
+      XFree(data);
+    }
+    return value;
+  };
+  const std::string check =
+      property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 32);
+  if (check.size() < sizeof(long)) {
+    return {};
+  }
+  long window = 0;
+  std::memcpy(&window, check.data(), sizeof window);
+  return property(static_cast<::Window>(window), "_NET_WM_NAME",
+                  XInternAtom(display, "UTF8_STRING", False), 8);
+}
+
 }  // namespace
 
 bool bypassWindowManager() {
@@ -74,6 +108,15 @@ bool bypassWindowManager() {
            !rootHas(display, "_NET_WORKAREA");
   }();
   return bypass;
+}
+
+bool westonWindowManager() {
+  static const bool weston = [] {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    return display != nullptr && windowManagerName(display) == "Weston WM";
+  }();
+  return weston;
 }
 
 }  // namespace platform::qt

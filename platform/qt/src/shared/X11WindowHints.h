@@ -16,4 +16,10 @@ void keepOutOfTaskbars(QWidget& window);
 // Asked once, before the first window: a window's flags are set before it is made.
 bool bypassWindowManager();
 
+// Whether the X window manager is weston's (for XWayland, `_NET_WM_NAME` "Weston WM"). It
+// takes the focus back from an X window that sets it itself, override-redirect ones too, so
+// there our panel asks for no focus and does not take losing it for a press elsewhere; and
+// weston's own panel is none of the X windows. Asked once.
+bool westonWindowManager();
+
 }  // namespace platform::qt

@@ -75,6 +75,7 @@ void FallbackStatusWindow::applyFrame() {
     keepOutOfTaskbars(*this);
   }
   show();
+  sway_.place(pos());
   update();
 }
 

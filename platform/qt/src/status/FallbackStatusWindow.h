@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "shared/PointerForwarder.h"
+#include "shared/SwayWindowPlacement.h"
 #include "status/StatusItemActions.h"
 #include "status/StatusItemPresenter.h"
 #include "status/WheelNotches.h"
@@ -43,6 +44,8 @@ class FallbackStatusWindow final : public QWidget, public StatusItemPresenter {
   platform::ui::StatusItem& item_;
   StatusItemActions actions_;
   PointerForwarder pointer_;
+  // On every workspace, as a bar's item is.
+  SwayWindowPlacement sway_{*this, QStringLiteral("sticky enable")};
   QPointer<QMenu> menu_;
   WheelNotches wheel_;
   bool highlighted_ = false;
