@@ -28,19 +28,25 @@ TEST_F(CallBudgetTest, ARefreshSharesOneBoundAndEachCallKeepsTheFloor) {
   EXPECT_EQ(call(milliseconds(50)), milliseconds(80));
   EXPECT_EQ(call(milliseconds(1)), milliseconds(30));
   EXPECT_EQ(call(milliseconds(1)), milliseconds(29));
+  EXPECT_FALSE(budget.onlyTheFloorLeft()) << "28 ms of the bound are left";
   EXPECT_EQ(call(milliseconds(30)), milliseconds(28));
+  EXPECT_TRUE(budget.onlyTheFloorLeft());
   EXPECT_EQ(call(milliseconds(0)), milliseconds(20));  // spent: the floor
 }
 
 TEST_F(CallBudgetTest, APauseStartsAFreshRefresh) {
   call(milliseconds(190));
+  EXPECT_TRUE(budget.onlyTheFloorLeft());
   EXPECT_EQ(call(milliseconds(1), milliseconds(49)), milliseconds(20));
-  EXPECT_EQ(call(milliseconds(1), milliseconds(50)), milliseconds(200));
+  now += milliseconds(50);
+  EXPECT_FALSE(budget.onlyTheFloorLeft()) << "the pause ended the refresh";
+  EXPECT_EQ(call(milliseconds(1)), milliseconds(200));
 }
 
 TEST_F(CallBudgetTest, AnEndedRefreshMakesTheNextCallStartOneAtOnce) {
   call(milliseconds(190));
   budget.endRefresh();
+  EXPECT_FALSE(budget.onlyTheFloorLeft());
   bool startsRefresh = false;
   EXPECT_EQ(budget.nextTimeout(&startsRefresh), milliseconds(200));
   EXPECT_TRUE(startsRefresh);

@@ -175,6 +175,39 @@ TEST(OsascriptRunner, EachRefreshHasItsOwnBound) {
   }
 }
 
+// A refresh that has spent its bound on a program that hangs: a read answered before answers
+// as it did at once, where a run would have been killed at the floor; one never answered still
+// gets the floor; the next refresh asks the program again.
+TEST(OsascriptRunner, PastTheBoundAReadAnsweredBeforeAnswersAsItDid) {
+  Watchdog watchdog(20s, "refreshes against a program that starts to hang");
+  const std::string flag = ::testing::TempDir() + "osascript-stale-" + std::to_string(::getpid());
+  const std::string first = "hang-while " + flag + "-first";
+  const std::string answered = "hang-while " + flag + "-answered";
+  const std::string never = "hang-while " + flag + "-never";
+  const auto gap = CallBudget::refreshLimits().gap;
+  const auto numberOf = [](const ScriptOutcome& outcome) {
+    return outcome.error ? std::optional(std::get<std::int64_t>(*outcome.error->find("number")))
+                         : std::nullopt;
+  };
+  const auto textOf = [](const ScriptOutcome& outcome) {
+    return outcome.descriptor ? outcome.descriptor->stringValue : std::nullopt;
+  };
+  OsascriptRunner runner(OSASCRIPT_STANDIN);
+  ASSERT_EQ(textOf(runner.execute(answered)), "awake");
+  for (const std::string& script : {first, answered, never}) {
+    std::fclose(std::fopen((script.substr(11)).c_str(), "w"));
+  }
+  std::this_thread::sleep_for(gap);
+  EXPECT_EQ(numberOf(runner.execute(first)), -1712);
+  EXPECT_EQ(textOf(runner.execute(answered)), "awake");
+  EXPECT_EQ(numberOf(runner.execute(never)), -1712) << "killed at the floor";
+  std::this_thread::sleep_for(gap);
+  EXPECT_EQ(numberOf(runner.execute(answered)), -1712) << "a new refresh asks the program";
+  for (const std::string& script : {first, answered, never}) {
+    std::remove(script.substr(11).c_str());
+  }
+}
+
 struct RunnableCase {
   const char* name;
   std::string program;

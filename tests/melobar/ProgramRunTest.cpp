@@ -105,9 +105,14 @@ TEST_F(StandInRun, AProgramThatHangsIsCutShortAndTheRestOfTheRefreshIsShown) {
   EXPECT_EQ(child.readLine(5800ms), std::nullopt)
       << "the tick's time-out of the same query is not news";
   endsInOrder(child);
-  const auto asked = lines(log);
-  EXPECT_EQ(asked.size(), 7u)
-      << "each refresh asked all three, the hung query included, and the first redraw the album";
+  // The launch asked all three, the hung query included, and its redraw the album; the tick,
+  // its bound spent on the hung query, answered the artist and title from what it was told.
+  const std::string prefix =
+      R"(if application "Audrix" is running then tell application "Audrix" to )";
+  EXPECT_EQ(lines(log), (std::vector<std::string>{
+                            prefix + "get player state", prefix + "get artist of current track",
+                            prefix + "get name of current track",
+                            prefix + "get album of current track", prefix + "get player state"}));
 }
 
 // One clear line on standard error and status 1, before anything is shown.

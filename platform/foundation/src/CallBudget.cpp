@@ -22,6 +22,10 @@ CallBudget::Duration CallBudget::nextTimeout(bool* startsRefresh) {
   return std::max(limits_.floor, limits_.bound - spent_);
 }
 
+bool CallBudget::onlyTheFloorLeft() const {
+  return any_ && now_() - lastEnd_ < limits_.gap && limits_.bound - spent_ < limits_.floor;
+}
+
 void CallBudget::callEnded() {
   lastEnd_ = now_();
   spent_ += std::chrono::duration_cast<Duration>(lastEnd_ - callStart_);

@@ -87,6 +87,34 @@ ScriptOutcome syntaxError(std::string message) {
 
 }  // namespace
 
+bool changesPlayer(PlayerCommand command) {
+  switch (command) {
+    case PlayerCommand::Play:
+    case PlayerCommand::Pause:
+    case PlayerCommand::SetPosition:
+    case PlayerCommand::NextTrack:
+    case PlayerCommand::PreviousTrack:
+    case PlayerCommand::SetSoundVolume:
+    case PlayerCommand::Activate:
+    case PlayerCommand::FollowPlayer:
+      return true;
+    case PlayerCommand::GetPlayerState:
+    case PlayerCommand::GetTitle:
+    case PlayerCommand::GetArtist:
+    case PlayerCommand::GetArtworkUrl:
+    case PlayerCommand::GetPosition:
+    case PlayerCommand::GetDuration:
+    case PlayerCommand::GetSoundVolume:
+    case PlayerCommand::GetAlbum:
+    case PlayerCommand::GetName:
+    case PlayerCommand::GetRaisable:
+    case PlayerCommand::GetPlayers:
+    case PlayerCommand::GetFollowedPlayer:
+      return false;
+  }
+  return false;
+}
+
 PlayerBackend::~PlayerBackend() = default;
 
 void PlayerBackend::setChangeHandler(std::function<void()> /*handler*/) {}
@@ -154,6 +182,11 @@ std::optional<PlayerRequest> PlayerScriptFrontEnd::parseCommand(std::string_view
     return std::nullopt;
   }
   return PlayerRequest{PlayerCommand::SetPosition, seconds};
+}
+
+std::optional<PlayerRequest> PlayerScriptFrontEnd::parseScript(std::string_view source) {
+  const auto script = splitGuardedScript(source);
+  return script ? parseCommand(script->command) : std::nullopt;
 }
 
 ScriptOutcome PlayerScriptFrontEnd::execute(const std::string& source) {

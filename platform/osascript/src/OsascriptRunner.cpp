@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "QueryLeftovers.h"
+#include "platform/PlayerBackend.h"
 
 namespace platform {
 
@@ -31,6 +32,16 @@ constexpr std::int64_t kSignalBase = 128;
 constexpr std::int64_t kUnknownEnd = -1;
 // The scripts of one panel refresh are about a dozen.
 constexpr std::size_t kRememberedTimeOuts = 64;
+constexpr std::size_t kRememberedAnswers = 64;
+// A command is a press the user is waiting to see happen: it is never cut short by a refresh's
+// bound, but it still holds the main thread. Half a second is five times a program that takes
+// 90 ms, and with a refresh's 100 ms after it stays inside one panel tick (0.8 s).
+constexpr CallBudget::Duration kCommandLimit = std::chrono::milliseconds(500);
+
+bool isCommand(const std::string& source) {
+  const auto request = PlayerScriptFrontEnd::parseScript(source);
+  return request && changesPlayer(request->command);
+}
 
 std::string withoutTrailingNewlines(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
@@ -64,15 +75,36 @@ OsascriptRunner::~OsascriptRunner() {
 }
 
 ScriptOutcome OsascriptRunner::execute(const std::string& source) {
-  CallBudget::Duration timeLimit;
-  {
+  const bool command = isCommand(source);
+  CallBudget::Duration timeLimit = kCommandLimit;
+  if (!command) {
     const std::lock_guard lock(mutex_);
+    // A refresh that has spent its bound answers from what the program said last rather than
+    // start a process that gets the floor only: a program slow enough to spend the bound is
+    // killed before it can answer, and each such kill holds the main thread the floor again.
+    if (budget_.onlyTheFloorLeft()) {
+      if (const auto known = lastAnswers_.find(source); known != lastAnswers_.end()) {
+        return known->second;
+      }
+    }
     timeLimit = budget_.nextTimeout();
   }
   bool timedOut = false;
   ScriptOutcome outcome = run(source, timeLimit, timedOut);
   const std::lock_guard lock(mutex_);
-  budget_.callEnded();
+  if (command) {
+    // Not charged to a refresh; what the reads knew may have changed, so the next one starts
+    // a refresh of its own.
+    budget_.endRefresh();
+  } else {
+    budget_.callEnded();
+    if (outcome.descriptor) {
+      if (lastAnswers_.size() >= kRememberedAnswers) {
+        lastAnswers_.clear();
+      }
+      lastAnswers_.insert_or_assign(source, outcome);
+    }
+  }
   if (!timedOut) {
     reportedTimeOuts_.erase(source);
     return outcome;

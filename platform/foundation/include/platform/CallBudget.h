@@ -33,6 +33,9 @@ class PLATFORM_API CallBudget {
 
   // The time-out for the call about to start; `startsRefresh` says whether it begins a burst.
   Duration nextTimeout(bool* startsRefresh = nullptr);
+  // Whether a call starting now would get no more than the floor: its refresh has spent all
+  // but less than the floor of its bound.
+  bool onlyTheFloorLeft() const;
   // The call that nextTimeout() was asked for has ended.
   void callEnded();
   // What is known may be out of date (a command has just changed the player): the next call

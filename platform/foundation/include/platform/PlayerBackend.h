@@ -35,6 +35,10 @@ enum class PlayerCommand {
   FollowPlayer,       // "follow player NAME"   (that one from now on; answers its NAME)
 };
 
+// Whether the command changes the player (a press, a seek, the volume, the player followed), as
+// opposed to a read of what it is doing.
+PLATFORM_API bool changesPlayer(PlayerCommand command);
+
 struct PlayerRequest {
   PlayerCommand command;
   double position = 0.0;  // SetPosition only
@@ -70,6 +74,9 @@ class PLATFORM_API PlayerScriptFrontEnd : public ScriptService {
   // COMMAND alone, e.g. "set player position to 12.5" or "set sound volume to 55"; none when it
   // is not in the vocabulary.
   static std::optional<PlayerRequest> parseCommand(std::string_view command);
+  // The COMMAND of a script in the guarded form, parsed as above, whatever application it names;
+  // none for any other text.
+  static std::optional<PlayerRequest> parseScript(std::string_view source);
 
  private:
   std::string applicationName_;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/CallBudget.h"
@@ -19,7 +20,10 @@ namespace platform {
 // number.
 //
 // The main thread waits for the program, so the queries of one refresh share a call budget:
-// a program still running when its share is up is killed, and the refresh goes on. A script's
+// a program still running when its share is up is killed, and the refresh goes on; once the
+// bound is spent, a read answered before gets that answer again at once. A script that changes
+// the player (play, pause, a seek, the volume ...) has a half-second limit of its own, is not
+// charged to the refresh, and makes the next read start a new one. A script's
 // first time-out is reported; later ones give no result without a report until that script is
 // answered again. Calls may come from any thread; they share the one budget.
 //
@@ -51,6 +55,8 @@ class PLATFORM_API OsascriptRunner : public ScriptService {
   CallBudget budget_;
   // Scripts whose last run timed out, and was reported.
   std::unordered_set<std::string> reportedTimeOuts_;
+  // The last answer with a result of each read, for a refresh that has spent its bound.
+  std::unordered_map<std::string, ScriptOutcome> lastAnswers_;
 };
 
 }  // namespace platform
