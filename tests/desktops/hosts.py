@@ -50,6 +50,9 @@ class Host:
     # The shell is the display too (headless Wayland, session.ShellSession): no Xvfb, and the
     # panel can't be restarted without ending the display.
     wayland_shell: bool = False
+    # The wheel over the item is checked against mpv's volume (needs player "mpv" and a session
+    # whose scroll() turns a real wheel: the shell's own virtual pointer).
+    wheel: bool = False
     # The panel opens flush with the work area's right edge (no point to open at).
     at_bar_end: bool = False
     # The colour an XEmbed tray asks its icons to draw in (_NET_SYSTEM_TRAY_COLORS, set on the
@@ -115,7 +118,7 @@ HOSTS = {
                            "XDG_SESSION_TYPE": "wayland"},
                           tool_tips=False, right_click_menu=False, tray_from=800,
                           system_bus=True, overview=True, home="gnome", alone_on_click=True,
-                          wayland_shell=True, at_bar_end=True, player="mpv"),
+                          wayland_shell=True, at_bar_end=True, player="mpv", wheel=True),
     # Cinnamon is its own window manager and bar; xapp-sn-watcher is the StatusNotifierWatcher
     # (started as its autostart entry would; it stays when Cinnamon restarts), handing the
     # items to the bar's XApp status applet. Melobar follows a real mpv.

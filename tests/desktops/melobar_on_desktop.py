@@ -411,6 +411,31 @@ def check_panel_on_click(session, host, item, strip, picture):
             return
     if close_panel_elsewhere(session):
         check_middle_click(session, item, (open_shot, panel), host.scale, host.player == "mpv")
+    if host.wheel:
+        check_wheel(session, item)
+
+
+def mpv_volume(session):
+    try:
+        return round(float(session.run("playerctl", "-p", "mpv", "volume")) * 100)
+    except (TypeError, ValueError):
+        return None
+
+
+def check_wheel(session, item):
+    """A notch of the wheel up over the item makes mpv 5 % louder, one down 5 % quieter
+    again, whatever unit and sign the host passes it on in."""
+    start = mpv_volume(session)
+    if not check(start is not None, "mpv told no volume"):
+        return
+    session.scroll(*centre(item), up=False)
+    if not check(wait_for(lambda: mpv_volume(session) == start - 5, CHANGE),
+                 "a notch down left mpv's volume at %r, not %d" % (mpv_volume(session), start - 5)):
+        return
+    session.scroll(*centre(item), up=True)
+    if check(wait_for(lambda: mpv_volume(session) == start, CHANGE),
+             "a notch up left mpv's volume at %r, not %d" % (mpv_volume(session), start)):
+        note("wheel", "5 % down a notch and back")
 
 
 MPV_TITLE = "Nora Vale - Harbour Lights "

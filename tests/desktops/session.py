@@ -257,6 +257,12 @@ class ShellSession(Session):
     def move_pointer(self, x, y):
         self._pointer("pointer.notify_absolute_motion(t, %d, %d);" % (x, y))
 
+    def scroll(self, x, y, up=True):
+        """One notch of a mouse wheel over x, y."""
+        self._pointer("pointer.notify_absolute_motion(t, %d, %d); "
+                      "pointer.notify_discrete_scroll(t + 1000, Clutter.ScrollDirection.%s, "
+                      "Clutter.ScrollSource.WHEEL);" % (x, y, "UP" if up else "DOWN"))
+
     def key(self, name):
         self.eval(DEVICES + "const keyboard = global.melobarTestKeyboard; "
                   "const t = GLib.get_monotonic_time(); "

@@ -108,9 +108,21 @@ TEST_F(PanelKeyboardTest, EveryControlHasANameAndRoleForScreenReaders) {
   }
   // The play/pause button is named by what a press does, as its sign shows.
   player_->answerText("get player state", "kPSp");
+  // A title too long for its label is named whole, not as it is cut; short again, by its text.
+  const std::string longTitle(200, 'w');
+  player_->answerText("get name of current track", longTitle);
   refresh();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(widget("playPause"))->text(QAccessible::Name),
             QStringLiteral("Play"));
+  auto* title = qobject_cast<QLabel*>(widget("title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_NE(title->text().toStdString(), longTitle) << "a 200-character title not cut";
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name).toStdString(),
+            longTitle);
+  player_->answerText("get name of current track", "Harbour Lights");
+  refresh();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name),
+            QStringLiteral("Harbour Lights"));
 }
 
 TEST_F(PanelKeyboardTest, TabWalksTheControlsWithAVisibleRingAndKeysPressThem) {

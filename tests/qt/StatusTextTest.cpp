@@ -2,6 +2,7 @@
 // "…" only when something was left out.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,18 @@ TEST(WheelNotchesTest, CountsWholeNotchesAndKeepsTheRest) {
     }
     EXPECT_EQ(notches, row.notches) << ::testing::PrintToString(row.deltas);
   }
+}
+
+// GNOME Shell's extension sends a notch as 1, down positive: each is a whole notch the other way.
+TEST(WheelNotchesTest, GnomeShellsDeltaIsANotchDownPositive) {
+  platform::qt::WheelNotches wheel;
+  EXPECT_EQ(wheel.add(platform::qt::WheelNotches::unitsFromGnomeShell(-1)), 1);  // up: louder
+  EXPECT_EQ(wheel.add(platform::qt::WheelNotches::unitsFromGnomeShell(1)), -1);
+  EXPECT_EQ(wheel.add(platform::qt::WheelNotches::unitsFromGnomeShell(2)), -2);
+  EXPECT_EQ(wheel.add(platform::qt::WheelNotches::unitsFromGnomeShell(0)), 0);
+  EXPECT_EQ(
+      wheel.add(platform::qt::WheelNotches::unitsFromGnomeShell(std::numeric_limits<int>::min())),
+      1000);
 }
 
 // The item's tool tip from its button: heading and body a line each, never the same twice.

@@ -72,10 +72,14 @@ void LabelWidget::elide() {
   if (shown != text()) {
     setText(shown);
   }
-  // A screen reader reads the text, not its elided form. Each only when it changes: setting
-  // one tells the accessibility bridge again, on every tick of the clock.
-  if (field_.accessibilityLabel().empty() && accessibleName() != candidate) {
-    setAccessibleName(candidate);
+  // A screen reader reads the text, not its elided form. A label's own text is its name, so a
+  // name of its own only while the text is cut: setting one tells the accessibility bridge
+  // again, and the clock's labels would do so on every tick.
+  if (field_.accessibilityLabel().empty()) {
+    const QString name = shown == candidate ? QString() : candidate;
+    if (accessibleName() != name) {
+      setAccessibleName(name);
+    }
   }
   // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
   const QString tip = shown == whole

@@ -98,14 +98,15 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
       .implementedAs(
           [this](uint32_t) { QTimer::singleShot(0, this, [this] { actions_.togglePlay(); }); });
   object_->registerMethod("ContextMenu").onInterface(i).implementedAs([](int32_t, int32_t) {});
-  // The wheel: the volume, up louder; sideways does nothing.
+  // The wheel: the volume, up louder; sideways does nothing. GNOME Shell counts otherwise.
   object_->registerMethod("Scroll").onInterface(i).implementedAs(
       [this](int32_t delta, const std::string& orientation) {
         if (QString::fromStdString(orientation)
                 .compare(QLatin1String("vertical"), Qt::CaseInsensitive) != 0) {
           return;
         }
-        const int notches = wheel_.add(delta);
+        const int notches =
+            wheel_.add(menuOpeningIsAClick_ ? WheelNotches::unitsFromGnomeShell(delta) : delta);
         if (notches != 0) {
           QTimer::singleShot(0, this, [this, notches] { actions_.turnVolume(notches); });
         }

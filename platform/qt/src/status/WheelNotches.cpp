@@ -13,4 +13,11 @@ int WheelNotches::add(int delta) {
   return static_cast<int>(notches);
 }
 
+int WheelNotches::unitsFromGnomeShell(int delta) {
+  // Clamped first: a notch is 120 units, and an absurd delta must not overflow.
+  constexpr int most = 1000;
+  const int notches = delta > most ? most : (delta < -most ? -most : delta);
+  return -notches * unitsPerNotch;
+}
+
 }  // namespace platform::qt

@@ -12,6 +12,10 @@ class WheelNotches {
   // The whole notches `delta` completes (positive: up, away from the user), the rest kept.
   int add(int delta);
 
+  // GNOME Shell's AppIndicator extension passes Clutter's scroll delta on, rounded down: one
+  // notch is 1, and positive is down, towards the user. In the units above.
+  static int unitsFromGnomeShell(int delta);
+
  private:
   long long rest_ = 0;
 };
