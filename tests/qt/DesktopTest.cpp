@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <memory>
+#include <set>
 
 #include "ChildProcess.h"
 #include "DesktopSession.h"
@@ -462,6 +463,19 @@ TEST_F(DesktopTest, SliderValuesFromCodeFireNothingAndARefreshCantUndoADrag) {
   slider->setDoubleValue(37.0);
   EXPECT_EQ(widget.value(), 370);
   EXPECT_TRUE(stage_->panel().seeks.empty());
+  // A knob is moved only when it moves a pixel: a sweep over 5 % in steps of a tenth of a
+  // percent sets the slider about as often as 5 % of its width has pixels, not 50 times, and
+  // ends within a pixel's worth of where it was asked to.
+  std::set<int> shown;
+  for (int tenth = 400; tenth <= 450; ++tenth) {
+    slider->setDoubleValue(tenth / 10.0);
+    shown.insert(widget.value());
+  }
+  const int valuesPerPixel = platform::qt::SliderWidget::steps / widget.width() + 1;
+  EXPECT_LE(shown.size(), static_cast<std::size_t>(widget.width() / 20 + 2));
+  EXPECT_NEAR(widget.value(), 450, valuesPerPixel);
+  slider->setDoubleValue(37.0);
+  EXPECT_EQ(widget.value(), 370);
 
   // Press at 20 %, drag to 70 %, a refresh arrives in the middle, let go.
   const QRect track = onScreen(widget);

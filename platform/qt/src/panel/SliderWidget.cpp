@@ -2,6 +2,7 @@
 
 #include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <cmath>
 
@@ -73,8 +74,30 @@ void SliderWidget::showValue(double value) {
     fraction = 0.0;
   }
   fraction = std::clamp(fraction, 0.0, 1.0);
+  const int shown = static_cast<int>(std::lround(fraction * steps));
+  // A playing track moves the value on every tick, but the knob a pixel only every few seconds:
+  // a value drawn where the knob already is would only repaint the slider for nothing.
+  const int current = QAbstractSlider::value();
+  if (shown == current || drawnAlike(shown, current)) {
+    return;
+  }
   const QSignalBlocker blocker(this);
-  setValue(static_cast<int>(std::lround(fraction * steps)));
+  setValue(shown);
+}
+
+bool SliderWidget::drawnAlike(int first, int second) const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect groove =
+      style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+  const QRect knob =
+      style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+  const int span = groove.width() - knob.width();
+  if (span <= 0) {
+    return false;
+  }
+  return QStyle::sliderPositionFromValue(minimum(), maximum(), first, span) ==
+         QStyle::sliderPositionFromValue(minimum(), maximum(), second, span);
 }
 
 SliderPeer::SliderPeer(platform::ui::Slider& slider, SliderWidget* widget,

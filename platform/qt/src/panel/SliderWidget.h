@@ -17,7 +17,8 @@ class SliderWidget final : public QSlider {
 
   SliderWidget(platform::ui::Slider& slider, QWidget* parent);
   ~SliderWidget() override;
-  // Shows a model value without emitting anything.
+  // Shows a model value without emitting anything; none that would leave the knob on the same
+  // pixel (the slider's value may then lag the model's by less than a pixel's worth).
   void showValue(double value);
   double modelValueAt(int position) const;
 
@@ -25,6 +26,7 @@ class SliderWidget final : public QSlider {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool drawnAlike(int first, int second) const;
   platform::ui::Slider& slider_;
 };
 
