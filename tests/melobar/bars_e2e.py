@@ -153,6 +153,8 @@ def scenario_instance_commands(desktop):
     before = len(scripts(desktop))
     check(run(desktop, "--play-pause")[0] == 0, "--play-pause failed")
     check(run(desktop, "--next")[0] == 0, "--next failed")
+    # A command's sender is answered once the instance has taken it; it runs right after.
+    wait_for(lambda: PREFIX + "play (next track)" in scripts(desktop)[before:])
     sent = scripts(desktop)[before:]
     check(PREFIX + "pause" in sent, "--play-pause sent no pause while playing: %r" % sent)
     check(PREFIX + "play (next track)" in sent, "--next skipped nothing: %r" % sent)
