@@ -223,6 +223,19 @@ void QtUiBackend::moveItemTo(StatusItem& item, platform::ui::Point point) const 
       platform::ui::makeRect(point.x - frame.size.width / 2.0, top, frame.size.width, thickness));
 }
 
+void QtUiBackend::clickItemAt(StatusItem& item, std::optional<platform::ui::Point> point) {
+  if (point) {
+    moveItemTo(item, *point);
+  } else {
+    openAtStatusCorner_ = waylandSession_;
+  }
+  if (auto* button = item.button()) {
+    button->performClick();
+  }
+  // Spent by the panel the click opened; a click that closed one leaves nothing behind.
+  openAtStatusCorner_ = false;
+}
+
 StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
   StatusItemActions actions;
   actions.activate = [this, &item](int x, int y) {
@@ -242,15 +255,8 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
                                        : activationPoint(clues, screens());
     if (point) {
       lastActivation_ = point;
-      moveItemTo(item, *point);
-    } else {
-      openAtStatusCorner_ = waylandSession_;
     }
-    if (auto* button = item.button()) {
-      button->performClick();
-    }
-    // Spent by the panel the click opened; a click that closed one leaves nothing behind.
-    openAtStatusCorner_ = false;
+    clickItemAt(item, point);
   };
   actions.showPanel = [this, &item](bool fromTray) {
     if (anyPanelVisible()) {
@@ -259,16 +265,10 @@ StatusItemActions QtUiBackend::statusItemActions(StatusItem& item) {
     // From the tray's menu: where the item was last clicked, or else at the pointer (the menu
     // opened from the item). The window of our own is the item itself.
     if (fromTray) {
-      if (const auto point = lastActivation_ ? lastActivation_ : pointer()) {
-        moveItemTo(item, *point);
-      } else {
-        openAtStatusCorner_ = waylandSession_;
-      }
-    }
-    if (auto* button = item.button()) {
+      clickItemAt(item, lastActivation_ ? lastActivation_ : pointer());
+    } else if (auto* button = item.button()) {
       button->performClick();
     }
-    openAtStatusCorner_ = false;
   };
   actions.menuOpenedByClick = [this, &item, showPanel = actions.showPanel] {
     // The press on the item that opened the menu has closed an open panel: it stays closed.

@@ -73,6 +73,9 @@ class QtUiBackend final : public platform::ui::UiBackend {
   std::vector<ScreenArea> screens() const;
   std::optional<platform::ui::Point> pointer() const;
   void moveItemTo(platform::ui::StatusItem& item, platform::ui::Point point) const;
+  // Clicks the item's button with the item moved to `point`, or, with none, opening at the
+  // status corner where the session is Wayland's.
+  void clickItemAt(platform::ui::StatusItem& item, std::optional<platform::ui::Point> point);
   void placeUnderAnchor(platform::ui::Popover& popover) const;
   void placeAtPointer(platform::ui::Popover& popover) const;
   void placeAtStatusCorner(platform::ui::Popover& popover) const;

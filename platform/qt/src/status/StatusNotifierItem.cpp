@@ -106,7 +106,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
           return;
         }
         const int notches =
-            wheel_.add(menuOpeningIsAClick_ ? WheelNotches::unitsFromGnomeShell(delta) : delta);
+            wheel_.add(watcherIsGnomeShell_ ? WheelNotches::unitsFromGnomeShell(delta) : delta);
         if (notches != 0) {
           QTimer::singleShot(0, this, [this, notches] { actions_.turnVolume(notches); });
         }
@@ -130,7 +130,7 @@ StatusNotifierItem::StatusNotifierItem(platform::ui::StatusItem& item, DBusConne
   menu_ = std::make_unique<DBusMenu>(
       connection, statusMenu(item_, actions_, true),
       [this] {
-        if (!menuOpeningIsAClick_) {
+        if (!watcherIsGnomeShell_) {
           return;
         }
         closeShellMenu();
@@ -270,7 +270,7 @@ void StatusNotifierItem::learnWhetherTheWatcherIsGnomeShell() {
       .withArguments(std::string(gnomeShellName))
       .uponReplyInvoke([this, question](const sdbus::Error* error, const std::string& owner) {
         if (question == ownerQuestion_) {
-          menuOpeningIsAClick_ =
+          watcherIsGnomeShell_ =
               error == nullptr && !watcherOwner_.empty() && owner == watcherOwner_;
         }
       });

@@ -42,7 +42,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   unsigned long nativeWindow() const override { return 0; }
 
   const std::string& label() const { return label_; }
-  bool menuOpeningIsAClick() const { return menuOpeningIsAClick_; }
+  bool menuOpeningIsAClick() const { return watcherIsGnomeShell_; }
   const std::string& status() const { return status_; }
   const std::string& iconName() const { return iconName_; }
   // Offers the item to the watcher on the bus now (again after a watcher restarted: a new
@@ -73,7 +73,7 @@ class StatusNotifierItem final : public QObject, public StatusItemPresenter {
   std::string label_;
   StatusToolTip toolTip_;
   // The watcher is GNOME Shell's: a single click there opens the menu, never Activate.
-  bool menuOpeningIsAClick_ = false;
+  bool watcherIsGnomeShell_ = false;
   // The watcher's owner on the bus, as last asked, and which asking that was.
   std::string watcherOwner_;
   unsigned ownerQuestion_ = 0;
