@@ -848,6 +848,9 @@ def scenario_sway_tray(desktop):
     sway.click(*item)
     if check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE)) is not None,
              "the item opened no panel again"):
+        # At a person's pace too: not within the bar's double-click time, nor within the half
+        # second in which a late Activate is taken for the click before it.
+        time.sleep(0.6)
         sway.click(*item)
         check(wait_for(lambda: sway.x_window(e2e.PANEL_TITLE) is None),
               "a second click on the item left the panel open")
