@@ -296,7 +296,9 @@ def focused_application(desktop):
     window."""
     target = desktop.start([e2e.PRESS_TARGET, "100", "300", "200", "150", "--focus"],
                            stdout=subprocess.DEVNULL)
-    window = wait_for(lambda: desktop.xdotool("search", "--name", "^press target$"))
+    # xdotool may list a window twice (it matches WM_NAME and _NET_WM_NAME each): its first.
+    found = wait_for(lambda: desktop.xdotool("search", "--name", "^press target$"))
+    window = found.split()[0] if found else None
     check(window and wait_for(lambda: x_focus(desktop) == window),
           "the other application got no focus")
     return target, window
@@ -385,8 +387,9 @@ def scenario_i3_polybar(desktop):
         desktop.click(1240, 786)
         if check(wait_for(lambda: desktop.window(e2e.PANEL_TITLE)) is not None,
                  "the module opened no panel again"):
-            panel_id = desktop.xdotool("search", "--onlyvisible", "--name",
-                                       "^%s$" % e2e.PANEL_TITLE)
+            panel_id = (desktop.xdotool("search", "--onlyvisible", "--name",
+                                        "^%s$" % e2e.PANEL_TITLE) or "").split()[:1]
+            panel_id = panel_id[0] if panel_id else None
             check(wait_for(lambda: x_focus(desktop) == panel_id),
                   "the panel opened without the keyboard")
             close()
