@@ -93,8 +93,12 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
   // joins the panel's tick before it instead of waking the program on its own.
   timer->setLeeway(0.8);
   NotificationCenter::defaultCenter().addObserver(
-      this, InternalNotification::key(),
-      [this](const platform::Notification&) { updateTitleAndPopover(); });
+      this, InternalNotification::key(), [this](const platform::Notification& notification) {
+        // The open panel's tick redraws the title beside it; the players' menu follows on our
+        // own tick (which joins a panel tick), as it does while the panel is closed.
+        const auto* panel = panelController();
+        updateTitleAndPopover(panel == nullptr || notification.object != panel);
+      });
 }
 
 void AppDelegate::applicationWillTerminate(const platform::Notification&) {
@@ -112,11 +116,13 @@ void AppDelegate::postUpdateNotification() {
   NotificationCenter::defaultCenter().post(InternalNotification::key(), this);
 }
 
-void AppDelegate::updateTitleAndPopover() {
+void AppDelegate::updateTitleAndPopover(bool withPlayers) {
   updateTitle();
   updateHidden();
   // Players come and go without a change of the title.
-  updatePlayerEntry();
+  if (withPlayers) {
+    updatePlayerEntry();
+  }
 }
 
 void AppDelegate::updateTitle() {

@@ -39,8 +39,8 @@ class AppDelegate : public platform::ui::Responder, public platform::ui::Applica
 
   // The refresh timer's operation.
   void postUpdateNotification();
-  // The update notification's observer.
-  void updateTitleAndPopover();
+  // The update notification's observer; `withPlayers` refreshes the players' menu entries too.
+  void updateTitleAndPopover(bool withPlayers = true);
 
   // Reads the player and redraws the status item when its artist, title or state changed.
   void updateTitle();

@@ -262,7 +262,7 @@ TEST_F(DesktopTest, PanelShowsThePlayersTextsAsPlainTextInTheirColours) {
 
   auto& artistWidget = widgetFor<platform::qt::LabelWidget>(artist);
   EXPECT_EQ(artistWidget.textFormat(), Qt::PlainText);
-  EXPECT_EQ(artistWidget.text(), QStringLiteral("<b>x</b> & y"));
+  EXPECT_EQ(artistWidget.shownText(), QStringLiteral("<b>x</b> & y"));
   EXPECT_TRUE(artistWidget.font().bold());
   EXPECT_EQ(artistWidget.palette().color(QPalette::WindowText),
             panel()->palette().color(QPalette::WindowText));
@@ -276,7 +276,7 @@ TEST_F(DesktopTest, PanelShowsThePlayersTextsAsPlainTextInTheirColours) {
   // Too long for its label: cut with an ellipsis, the whole text in the tool tip.
   const std::string longTitle(200, 'w');
   title->setStringValue(longTitle);
-  EXPECT_TRUE(titleWidget.text().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(titleWidget.shownText().endsWith(QChar(0x2026)));
   QTextDocument tip;
   tip.setHtml(titleWidget.toolTip());
   EXPECT_EQ(tip.toPlainText(), QString::fromStdString(longTitle));
@@ -368,7 +368,7 @@ TEST_F(DesktopTest, HostileTextsAreLaidOutFromABoundedPrefix) {
     title->setStringValue(row.text);
     const auto limit = static_cast<qsizetype>(platform::qt::LabelWidget::shownBytes);
     EXPECT_LE(widget.fullText().size(), limit) << row.name;
-    EXPECT_TRUE(widget.text().endsWith(QChar(0x2026))) << row.name << ": not marked as cut";
+    EXPECT_TRUE(widget.shownText().endsWith(QChar(0x2026))) << row.name << ": not marked as cut";
     QTextDocument tip;
     tip.setHtml(widget.toolTip());
     const QString plain = tip.toPlainText();

@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGraphicsEffect>
-#include <QLabel>
 #include <QPushButton>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "ScopedScriptService.h"
 #include "Watchdog.h"
 #include "panel/ButtonWidget.h"
+#include "panel/LabelWidget.h"
 #include "panel/PanelWindow.h"
 #include "panel/ViewController.h"
 #include "panel/WidgetPeers.h"
@@ -114,9 +114,9 @@ TEST_F(PanelKeyboardTest, EveryControlHasANameAndRoleForScreenReaders) {
   refresh();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(widget("playPause"))->text(QAccessible::Name),
             QStringLiteral("Play"));
-  auto* title = qobject_cast<QLabel*>(widget("title"));
+  auto* title = dynamic_cast<platform::qt::LabelWidget*>(widget("title"));
   ASSERT_NE(title, nullptr);
-  EXPECT_NE(title->text().toStdString(), longTitle) << "a 200-character title not cut";
+  EXPECT_NE(title->shownText().toStdString(), longTitle) << "a 200-character title not cut";
   EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name).toStdString(),
             longTitle);
   player_->answerText("get name of current track", "Harbour Lights");
@@ -172,12 +172,12 @@ TEST_F(PanelKeyboardTest, ArrowsOnTheSliderSeekAndSpaceOnTheDurationSwitchesIt) 
   ASSERT_TRUE(key("Left Left"));
   EXPECT_TRUE(pumpUntil([&] { return sent("set player position to 48"); }));
 
-  auto* right = dynamic_cast<QLabel*>(widget("rightTime"));
+  auto* right = dynamic_cast<platform::qt::LabelWidget*>(widget("rightTime"));
   ASSERT_NE(right, nullptr);
-  EXPECT_EQ(right->text(), QStringLiteral("03:20"));
+  EXPECT_EQ(right->shownText(), QStringLiteral("03:20"));
   ASSERT_TRUE(key("Tab space"));
-  EXPECT_TRUE(pumpUntil([&] { return right->text().startsWith(QLatin1Char('-')); }))
-      << "Space on the duration didn't switch it: " << right->text().toStdString();
+  EXPECT_TRUE(pumpUntil([&] { return right->shownText().startsWith(QLatin1Char('-')); }))
+      << "Space on the duration didn't switch it: " << right->shownText().toStdString();
 }
 
 TEST_F(PanelKeyboardTest, EscapeClosesThePanel) {
@@ -250,7 +250,7 @@ TEST_F(PanelKeyboardTest, TimesShareABaselineAndTheRingLeavesTheDurationWhole) {
   QWidget* right = widget("rightTime");
   ASSERT_NE(left, nullptr);
   ASSERT_NE(right, nullptr);
-  ASSERT_EQ(dynamic_cast<QLabel*>(right)->text(), QStringLiteral("10:00"));
+  ASSERT_EQ(dynamic_cast<platform::qt::LabelWidget*>(right)->shownText(), QStringLiteral("10:00"));
   const QRect leftInk = inkBounds(*left).translated(left->pos());
   const QRect rightInk = inkBounds(*right).translated(right->pos());
   ASSERT_FALSE(leftInk.isEmpty());

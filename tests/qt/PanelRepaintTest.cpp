@@ -1,19 +1,30 @@
 // What a panel repaint costs on the X display: no round trip to the server, and an unchanged
 // label drawn again without being laid out again. The clock label changes once a second while
-// the panel is open; each change must cost a small repaint and nothing more.
+// the panel is open; each change must cost a small repaint and nothing more: the new time's
+// own area, not the panel under it, drawn before the loop turns again, from glyphs that draw
+// exactly as Qt's shaping would.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTextLayout>
+#include <QWindow>
 #include <memory>
+#include <vector>
 
 #include "DesktopSession.h"
 #include "DesktopStage.h"
 #include "Watchdog.h"
+#include "panel/FigureGlyphs.h"
 #include "panel/LabelWidget.h"
 #include "panel/PanelWindow.h"
+#include "panel/RepaintBatch.h"
 #include "panel/WidgetPeers.h"
+#include "platform/RunLoop.h"
 #include "session/QtPlatformChoice.h"
 #include "status/FallbackStatusWindow.h"
 
@@ -51,15 +62,58 @@ xcb_get_input_focus_reply(xcb_connection_t* connection, xcb_get_input_focus_cook
 
 namespace {
 
-// Counts the paints a widget receives.
+// Counts the paints a widget receives, and keeps the area of each.
 class PaintCounter final : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
-    paints += event->type() == QEvent::Paint ? 1 : 0;
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      areas.push_back(static_cast<QPaintEvent*>(event)->rect());
+    }
     return false;
   }
   int paints = 0;
+  std::vector<QRect> areas;
 };
+
+// Runs a block when the loop delivers it: a probe posted after a change sees what the loop has
+// drawn by then.
+class Probe final : public QObject {
+ public:
+  explicit Probe(std::function<void()> block) : block_(std::move(block)) {}
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) {
+      block_();
+      return true;
+    }
+    return QObject::event(event);
+  }
+
+ private:
+  std::function<void()> block_;
+};
+
+// `text` in `font`, drawn black on white from Qt's own layout or from the kept figures.
+QImage drawnTime(const QFont& font, const QString& text, const platform::qt::FigureGlyphs* kept) {
+  QImage image(160, 48, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(Qt::black);
+  const QPointF origin(3.0, 4.0);
+  if (kept != nullptr) {
+    for (const QGlyphRun& run : kept->set(text).runs) {
+      painter.drawGlyphRun(origin, run);
+    }
+  } else {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000.0);
+    layout.endLayout();
+    line.draw(&painter, origin);
+  }
+  return image;
+}
 
 class PanelRepaintTest : public ::testing::Test {
  protected:
@@ -91,6 +145,8 @@ class PanelRepaintTest : public ::testing::Test {
     label_->setStringValue(text);
     return pumpUntil([&] { return counter_.paints > before; });
   }
+
+  QWidget* panelWindow() { return platform::qt::QtUiBackend::panelOf(stage_->popover()); }
 
   Watchdog watchdog_{60s, "the panel's repaints under Xvfb"};
   DesktopSession& session_ = DesktopSession::shared();
@@ -160,6 +216,112 @@ TEST_F(PanelRepaintTest, TheStatusItemDrawnAgainWithTheSameTitleShapesNothing) {
   stage_->showTitle("Nora Vale - Harbour Lights ");
   ASSERT_TRUE(repaint());
   EXPECT_GT(shapings, 0) << "a new title was drawn without being laid out";
+}
+
+TEST_F(PanelRepaintTest, AClockChangeDrawsTheTimeAloneAndTheScreenShowsNothingOfTheOldOne) {
+  PaintCounter panelPaints;
+  panelWindow()->installEventFilter(&panelPaints);
+  // Wide to narrow and back: what the narrow time leaves of the wide one must be cleared.
+  ASSERT_TRUE(showAndWait("10:00:00"));
+  counter_.areas.clear();
+  for (const char* time : {"0:01", "00:02", "10:00:03", "-0:04", "88:88:88:88:88", "1"}) {
+    ASSERT_TRUE(showAndWait(time)) << time;
+  }
+  EXPECT_EQ(panelPaints.paints, 0) << "a change of the label drew the panel under it";
+  // (The last two are wider than a time: they show what a short one leaves of a long one.)
+  for (std::size_t i = 0; i < 4 && i < counter_.areas.size(); ++i) {
+    EXPECT_LT(counter_.areas[i].width(), widget_->width() / 2)
+        << "the whole label drawn for a short time";
+  }
+  // The screen's pixels (the X server's, not a fresh rendering) against the label drawn anew.
+  pumpFor(100ms);
+  const QPoint at = widget_->mapTo(panelWindow(), QPoint(0, 0));
+  const QImage onScreen =
+      panelWindow()
+          ->windowHandle()
+          ->screen()
+          ->grabWindow(panelWindow()->winId(), at.x(), at.y(), widget_->width(), widget_->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+  const QImage fresh = widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(onScreen.size(), fresh.size());
+  EXPECT_TRUE(onScreen == fresh) << "the screen still shows some of an earlier time";
+}
+
+TEST_F(PanelRepaintTest, AChangeInABatchIsDrawnWhenTheBatchClosesNotByAnotherTurnOfTheLoop) {
+  const int before = counter_.paints;
+  {
+    const platform::qt::RepaintBatch batch;
+    label_->setStringValue("00:07");
+    EXPECT_EQ(counter_.paints, before) << "drawn before the batch closed";
+  }
+  EXPECT_EQ(counter_.paints, before + 1) << "not drawn when the batch closed";
+
+  // The same through a timer of the run loop: drawn before anything posted after it runs.
+  int paintsSeenByProbe = -1;
+  Probe probe([&] { paintsSeenByProbe = counter_.paints; });
+  const auto timer = platform::Timer::scheduledTimer(
+      0.01,
+      [&] {
+        label_->setStringValue("00:08");
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+      },
+      false);
+  ASSERT_TRUE(pumpUntil([&] { return paintsSeenByProbe >= 0; })) << "the timer never fired";
+  EXPECT_EQ(paintsSeenByProbe, before + 2) << "the tick's change waited for the loop";
+
+  // Two labels of one window changed together are both drawn, by the loop.
+  PaintCounter titlePaints;
+  auto* title = stage_->panel().titleLabel;
+  platform::qt::widgetOf(*title)->installEventFilter(&titlePaints);
+  {
+    const platform::qt::RepaintBatch batch;
+    label_->setStringValue("00:09");
+    title->setStringValue("Harbour Lights");
+  }
+  EXPECT_TRUE(pumpUntil([&] { return counter_.paints > before + 2 && titlePaints.paints > 0; }))
+      << "a label changed beside another was never drawn";
+}
+
+TEST(FigureGlyphsTest, ATimeFromTheKeptGlyphsDrawsExactlyAsQtsOwnLayoutDoes) {
+  ASSERT_TRUE(DesktopSession::shared().display().ready());
+  const QString times[] = {"00:00", "12:34", "-0:59", "1:02:03", "-10:00:00", "9876543210"};
+  int checked = 0;
+  for (const QString& family : {QStringLiteral("DejaVu Sans"), QApplication::font().family()}) {
+    for (const int pixels : {9, 11, 13, 16, 24}) {
+      for (const bool bold : {false, true}) {
+        QFont font(family);
+        font.setPixelSize(pixels);
+        font.setBold(bold);
+        const platform::qt::FigureGlyphs kept(font);
+        if (!kept.setsExactly()) {
+          // Shaped as any text is: nothing to compare.
+          EXPECT_NE(family, QStringLiteral("DejaVu Sans")) << pixels << " px";
+          continue;
+        }
+        for (const QString& time : times) {
+          EXPECT_TRUE(drawnTime(font, time, &kept) == drawnTime(font, time, nullptr))
+              << family.toStdString() << " " << pixels << " px" << (bold ? " bold " : " ")
+              << time.toStdString();
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(FigureGlyphsTest, OnlyFiguresAndTheMarksOfATimeAreATime) {
+  const struct {
+    const char* text;
+    bool time;
+  } rows[] = {{"12:34", true},        {"-1:02:03", true}, {"", false},
+              {"12:34 ", false},      {"1.5", false},     {"Title", false},
+              {"\u0661\u0662", false}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::qt::FigureGlyphs::isFigureText(QString::fromUtf8(row.text)), row.time)
+        << row.text;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLine>
+#include <QtMath>
 #include <cmath>
 #include <limits>
 
 #include "panel/FocusRing.h"
+#include "panel/RepaintBatch.h"
 #include "platform/ui/Event.h"
 
 namespace platform::qt {
@@ -18,6 +21,9 @@ LabelWidget::LabelWidget(platform::ui::TextField& field, QWidget* parent)
   setTextFormat(Qt::PlainText);
   setTextInteractionFlags(Qt::NoTextInteraction);
   setFocusPolicy(Qt::NoFocus);
+  // It paints its whole area itself, so a change of its text redraws only the label, not the
+  // panel under it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LabelWidget::setFullText(const DisplayText& text) {
@@ -46,6 +52,8 @@ void LabelWidget::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   // Another font fits another length of the text.
   if (event->type() == QEvent::FontChange) {
+    figures_.reset();
+    overhang_.reset();
     elide();
   }
 }
@@ -60,8 +68,8 @@ void LabelWidget::elide() {
   layOut(candidate);
   QString shown = candidate;
   qreal widest = 0.0;
-  for (int i = 0; i < layout_.lineCount(); ++i) {
-    widest = qMax(widest, layout_.lineAt(i).naturalTextWidth());
+  for (int i = 0; i < lineCount(); ++i) {
+    widest = qMax(widest, lineWidth(i));
   }
   // Inside the margins, which keep the text clear of the focus ring.
   const int room = contentsRect().width();
@@ -69,17 +77,15 @@ void LabelWidget::elide() {
     shown = fontMetrics().elidedText(candidate, Qt::ElideRight, room);
     layOut(shown);
   }
-  if (shown != text()) {
-    setText(shown);
+  // Only where the old text and the new one lie is drawn again (QLabel's setText would redraw
+  // the whole label, and ask the panel to lay itself out again).
+  if (shown != shown_) {
+    shown_ = shown;
+    RepaintBatch::request(*this, drawnBox_ | textBox());
   }
-  // A screen reader reads the text, not its elided form. A label's own text is its name, so a
-  // name of its own only while the text is cut: setting one tells the accessibility bridge
-  // again, and the clock's labels would do so on every tick.
-  if (field_.accessibilityLabel().empty()) {
-    const QString name = shown == candidate ? QString() : candidate;
-    if (accessibleName() != name) {
-      setAccessibleName(name);
-    }
+  // A screen reader reads the whole text, not its elided form.
+  if (field_.accessibilityLabel().empty() && accessibleName() != candidate) {
+    setAccessibleName(candidate);
   }
   // Tool tips take markup for rich text when they see some: escaped, the text shows as it is.
   const QString tip = shown == whole
@@ -92,6 +98,18 @@ void LabelWidget::elide() {
 }
 
 void LabelWidget::layOut(const QString& shown) {
+  // A time is set from glyphs kept for the font, when the font sets them as Qt would.
+  if (FigureGlyphs::isFigureText(shown)) {
+    if (!figures_) {
+      figures_.emplace(font());
+    }
+    if (figures_->setsExactly()) {
+      layout_.clearLayout();
+      figureLine_ = figures_->set(shown);
+      return;
+    }
+  }
+  figureLine_.reset();
   layout_.clearLayout();
   layout_.setText(shown);
   layout_.setFont(font());
@@ -138,30 +156,72 @@ void LabelWidget::keyPressEvent(QKeyEvent* event) {
   QLabel::keyPressEvent(event);
 }
 
-void LabelWidget::paintEvent(QPaintEvent*) {
-  // Drawn from the layout made when the text last changed (QLabel's own paint shapes the text
-  // anew each time).
-  QPainter painter(this);
+int LabelWidget::lineCount() const {
+  return figureLine_ ? 1 : layout_.lineCount();
+}
+
+qreal LabelWidget::lineWidth(int line) const {
+  return figureLine_ ? figureLine_->width : layout_.lineAt(line).naturalTextWidth();
+}
+
+QPointF LabelWidget::lineOrigin(int line) const {
   const QRectF area = contentsRect();
   qreal textHeight = 0.0;
-  if (const int lines = layout_.lineCount(); lines > 0) {
+  if (figureLine_) {
+    textHeight = figureLine_->height;
+  } else if (const int lines = layout_.lineCount(); lines > 0) {
     const QTextLine last = layout_.lineAt(lines - 1);
     textHeight = last.position().y() + last.height();
   }
   // The block centred vertically, each line aligned on its own, as QLabel aligns them.
   const qreal top = std::round(area.top() + (area.height() - textHeight) / 2.0);
-  painter.setPen(palette().color(foregroundRole()));
-  painter.setClipRect(area);
-  for (int i = 0; i < layout_.lineCount(); ++i) {
-    const QTextLine line = layout_.lineAt(i);
-    qreal x = area.left();
-    if (alignment() & Qt::AlignHCenter) {
-      x += (area.width() - line.naturalTextWidth()) / 2.0;
-    } else if (alignment() & Qt::AlignRight) {
-      x += area.width() - line.naturalTextWidth();
-    }
-    line.draw(&painter, QPointF(std::round(x), top));
+  qreal x = area.left();
+  if (alignment() & Qt::AlignHCenter) {
+    x += (area.width() - lineWidth(line)) / 2.0;
+  } else if (alignment() & Qt::AlignRight) {
+    x += area.width() - lineWidth(line);
   }
+  return {std::round(x), top};
+}
+
+QRect LabelWidget::textBox() const {
+  // The lines' advances, widened by the most any glyph of the font reaches past its own (and a
+  // pixel of smoothing), over the label's whole height.
+  if (!overhang_) {
+    const QFontMetrics metrics = fontMetrics();
+    overhang_ = QMargins(1 - qMin(0, metrics.minLeftBearing()), 0,
+                         1 - qMin(0, metrics.minRightBearing()), 0);
+  }
+  const int before = overhang_->left();
+  const int after = overhang_->right();
+  QRect box;
+  for (int i = 0; i < lineCount(); ++i) {
+    const qreal left = lineOrigin(i).x();
+    box |= QRect(qFloor(left) - before, 0, qCeil(lineWidth(i)) + before + after + 1, height());
+  }
+  return box & rect();
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+  // Drawn from the layout made when the text last changed (QLabel's own paint shapes the text
+  // anew each time), over the panel's colour: nothing under the label is drawn.
+  QPainter painter(this);
+  painter.fillRect(event->rect(), palette().color(QPalette::Window));
+  painter.setPen(palette().color(foregroundRole()));
+  painter.setClipRect(contentsRect());
+  if (figureLine_) {
+    const QPointF origin = lineOrigin(0);
+    for (const QGlyphRun& run : figureLine_->runs) {
+      painter.drawGlyphRun(origin, run);
+    }
+  } else {
+    for (int i = 0; i < layout_.lineCount(); ++i) {
+      layout_.lineAt(i).draw(&painter, lineOrigin(i));
+    }
+  }
+  painter.end();
+  // Whatever moves the text (a font, margins, an alignment, a size) redraws the whole label.
+  drawnBox_ = textBox();
   if (hasFocus()) {
     paintFocusRing(*this);
   }

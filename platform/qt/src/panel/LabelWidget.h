@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "panel/DisplayText.h"
+#include "panel/FigureGlyphs.h"
 #include "panel/WidgetPeer.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/TextField.h"
@@ -16,7 +17,8 @@ namespace platform::qt {
 // fit (a bounded prefix of the whole text is then its tool tip); a click, or Space or Enter
 // while it has the keyboard, is a press on the model field. A field with an action takes the
 // keyboard from Tab and shows a focus ring. The shown text is laid out (shaped) once per change
-// of text, font or width and drawn from that layout: a repaint shapes nothing.
+// of text, font or width and drawn from that layout: a repaint shapes nothing. A time is set
+// from glyphs shaped once for the font.
 class LabelWidget final : public QLabel {
  public:
   // Of a text, what the label and its tool tip lay out, in UTF-8 bytes: a few lines.
@@ -26,6 +28,8 @@ class LabelWidget final : public QLabel {
   // The text to show: a prefix of the model's, `cut` when some was left off.
   void setFullText(const DisplayText& text);
   const QString& fullText() const { return fullText_.text; }
+  // What the label shows: the text, elided when it doesn't fit.
+  const QString& shownText() const { return shown_; }
   void setActionable(bool actionable);
   // How often the shown text has been laid out: once per change, never for a repaint.
   std::uint64_t textLayouts() const { return textLayouts_; }
@@ -40,10 +44,23 @@ class LabelWidget final : public QLabel {
  private:
   void elide();
   void layOut(const QString& shown);
+  int lineCount() const;
+  qreal lineWidth(int line) const;
+  // Where a line of the shown text starts, in the label's coordinates.
+  QPointF lineOrigin(int line) const;
+  // Where the shown text is drawn, in the label's coordinates.
+  QRect textBox() const;
   void press();
   platform::ui::TextField& field_;
   DisplayText fullText_;
   QTextLayout layout_;
+  // A time, set from the font's kept figures instead of `layout_`.
+  std::optional<FigureGlyphs> figures_;
+  std::optional<FigureGlyphs::Line> figureLine_;
+  QString shown_;
+  QRect drawnBox_;
+  // How far the font's glyphs reach past their advances, and a pixel of smoothing.
+  mutable std::optional<QMargins> overhang_;
   std::uint64_t textLayouts_ = 0;
 };
 

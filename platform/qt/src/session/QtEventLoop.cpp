@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "panel/RepaintBatch.h"
 #include "platform/qt/QtBackend.h"
 
 namespace platform::qt {
@@ -43,6 +44,7 @@ void QtEventLoop::run() {
     quitRequested_ = false;
     return;
   }
+  const RepaintBatch::Pause drawsAsItGoes;
   QEventLoop loop;
   loops_.push_back(&loop);
   loop.exec();
@@ -100,6 +102,8 @@ void QtEventLoop::fire(TimerId id) {
     // It last fired early: from now on its own interval again.
     it->second.timer->setInterval(it->second.interval);
   }
+  // What the blocks change is drawn before the loop sleeps again, not in a turn of its own.
+  const RepaintBatch repaints;
   block();
   fireEarlyAlongside(id);
 }
