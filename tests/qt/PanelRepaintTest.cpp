@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -221,31 +222,41 @@ TEST_F(PanelRepaintTest, TheStatusItemDrawnAgainWithTheSameTitleShapesNothing) {
 TEST_F(PanelRepaintTest, AClockChangeDrawsTheTimeAloneAndTheScreenShowsNothingOfTheOldOne) {
   PaintCounter panelPaints;
   panelWindow()->installEventFilter(&panelPaints);
-  // Wide to narrow and back: what the narrow time leaves of the wide one must be cleared.
+  // The screen's pixels (the X server's, not a fresh rendering) against the label drawn anew.
+  const auto screenShowsTheLabelAsItIs = [&] {
+    const QPoint at = widget_->mapTo(panelWindow(), QPoint(0, 0));
+    const QImage onScreen = panelWindow()
+                                ->windowHandle()
+                                ->screen()
+                                ->grabWindow(panelWindow()->winId(), at.x(), at.y(),
+                                             widget_->width(), widget_->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    return onScreen == widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
   ASSERT_TRUE(showAndWait("10:00:00"));
-  counter_.areas.clear();
-  for (const char* time : {"0:01", "00:02", "10:00:03", "-0:04", "88:88:88:88:88", "1"}) {
+  // Wide to narrow and back (what a narrow time leaves of a wide one must be cleared), then
+  // ticks that change a figure or two of a time as wide as the one before.
+  const char* times[] = {"0:01", "00:02", "10:00:03", "-0:04", "88:88:88:88:88",
+                         "1",    "00:58", "00:59",    "01:00", "01:01"};
+  std::vector<int> widths;
+  for (const char* time : times) {
+    counter_.areas.clear();
     ASSERT_TRUE(showAndWait(time)) << time;
+    int width = 0;
+    for (const QRect& area : counter_.areas) {
+      width = std::max(width, area.width());
+    }
+    widths.push_back(width);
+    // (A fresh rendering of the label paints all of it: counted above, not here.)
+    EXPECT_TRUE(screenShowsTheLabelAsItIs())
+        << "the screen still shows some of the time before " << time;
   }
   EXPECT_EQ(panelPaints.paints, 0) << "a change of the label drew the panel under it";
-  // (The last two are wider than a time: they show what a short one leaves of a long one.)
-  for (std::size_t i = 0; i < 4 && i < counter_.areas.size(); ++i) {
-    EXPECT_LT(counter_.areas[i].width(), widget_->width() / 2)
-        << "the whole label drawn for a short time";
-  }
-  // The screen's pixels (the X server's, not a fresh rendering) against the label drawn anew.
-  pumpFor(100ms);
-  const QPoint at = widget_->mapTo(panelWindow(), QPoint(0, 0));
-  const QImage onScreen =
-      panelWindow()
-          ->windowHandle()
-          ->screen()
-          ->grabWindow(panelWindow()->winId(), at.x(), at.y(), widget_->width(), widget_->height())
-          .toImage()
-          .convertToFormat(QImage::Format_RGB32);
-  const QImage fresh = widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(onScreen.size(), fresh.size());
-  EXPECT_TRUE(onScreen == fresh) << "the screen still shows some of an earlier time";
+  EXPECT_LT(widths[0], widget_->width() / 2) << "the whole label drawn for a short time";
+  // "00:58" to "00:59" redraws one figure; "00:59" to "01:00", three of the five.
+  EXPECT_LT(widths[7], widths[6] / 2) << "a tick of the clock drew the whole time again";
+  EXPECT_LT(widths[9], widths[8]);
 }
 
 TEST_F(PanelRepaintTest, AChangeInABatchIsDrawnWhenTheBatchClosesNotByAnotherTurnOfTheLoop) {

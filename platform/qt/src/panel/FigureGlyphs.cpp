@@ -48,8 +48,14 @@ bool FigureGlyphs::shapeEachAlone(const QFont& font) {
       return false;
     }
     const QTextLine line = layout.lineAt(0);
-    glyphs_.insert(mark, Glyph{runs.front().rawFont(), runs.front().glyphIndexes().front(),
-                               line.horizontalAdvance(), line.ascent(), line.height()});
+    const QRawFont rawFont = runs.front().rawFont();
+    const quint32 index = runs.front().glyphIndexes().front();
+    const qreal advance = line.horizontalAdvance();
+    glyphs_.insert(mark, Glyph{rawFont, index, advance, line.ascent(), line.height()});
+    const QRectF ink = rawFont.boundingRect(index);
+    overhang_.setLeft(std::max(overhang_.left(), static_cast<int>(std::ceil(-ink.left()))));
+    overhang_.setRight(
+        std::max(overhang_.right(), static_cast<int>(std::ceil(ink.right() - advance))));
   }
   return true;
 }
@@ -138,6 +144,7 @@ FigureGlyphs::Line FigureGlyphs::set(QStringView text) const {
     }
     indexes.push_back(glyph.index);
     positions.push_back(QPointF(line.width, line.ascent));
+    line.lefts.push_back(line.width);
     line.width += glyph.advance;
   }
   endRun();

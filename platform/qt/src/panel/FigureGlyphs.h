@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QMargins>
 #include <QStringView>
 #include <vector>
 
@@ -17,6 +18,8 @@ class FigureGlyphs {
   // A line set from the kept glyphs: runs from x = 0 with the baseline at y = `ascent`.
   struct Line {
     std::vector<QGlyphRun> runs;
+    // Where each character's glyph starts.
+    std::vector<qreal> lefts;
     qreal width = 0.0;
     qreal ascent = 0.0;
     qreal height = 0.0;
@@ -28,6 +31,8 @@ class FigureGlyphs {
   static bool isFigureText(QStringView text);
   // Whether the font's figures are set here exactly as Qt shapes them.
   bool setsExactly() const { return exact_; }
+  // How far any figure's ink reaches past its advance, before and after, in whole pixels.
+  const QMargins& overhang() const { return overhang_; }
   // `text` must be figure text and the font one that sets exactly.
   Line set(QStringView text) const;
 
@@ -44,6 +49,7 @@ class FigureGlyphs {
   bool pairsSetAlike(const QFont& font) const;
 
   QHash<QChar, Glyph> glyphs_;
+  QMargins overhang_;
   bool exact_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "panel/FocusRing.h"
 #include "panel/RepaintBatch.h"
@@ -63,6 +64,7 @@ void LabelWidget::elide() {
   const QString ellipsis(QChar(0x2026));
   const QString& whole = fullText_.text;
   const QString candidate = fullText_.cut ? whole + ellipsis : whole;
+  const std::optional<FigureGlyphs::Line> figuresBefore = figureLine_;
   // One shaping decides whether the text fits and is what the paint draws; only a text too
   // wide for the label is shaped again, elided.
   layOut(candidate);
@@ -80,8 +82,10 @@ void LabelWidget::elide() {
   // Only where the old text and the new one lie is drawn again (QLabel's setText would redraw
   // the whole label, and ask the panel to lay itself out again).
   if (shown != shown_) {
-    shown_ = shown;
-    RepaintBatch::request(*this, drawnBox_ | textBox());
+    const QString before = std::exchange(shown_, shown);
+    const std::optional<QRect> figures =
+        figuresBefore ? changedFigures(*figuresBefore, before) : std::nullopt;
+    RepaintBatch::request(*this, figures ? *figures : drawnBox_ | textBox());
   }
   // A screen reader reads the whole text, not its elided form.
   if (field_.accessibilityLabel().empty() && accessibleName() != candidate) {
@@ -104,6 +108,7 @@ void LabelWidget::layOut(const QString& shown) {
       figures_.emplace(font());
     }
     if (figures_->setsExactly()) {
+      figureOverhang_ = figures_->overhang() + QMargins(1, 0, 1, 0);
       layout_.clearLayout();
       figureLine_ = figures_->set(shown);
       return;
@@ -184,22 +189,57 @@ QPointF LabelWidget::lineOrigin(int line) const {
   return {std::round(x), top};
 }
 
-QRect LabelWidget::textBox() const {
-  // The lines' advances, widened by the most any glyph of the font reaches past its own (and a
-  // pixel of smoothing), over the label's whole height.
+const QMargins& LabelWidget::overhang() const {
+  if (figureLine_) {
+    return figureOverhang_;
+  }
   if (!overhang_) {
     const QFontMetrics metrics = fontMetrics();
     overhang_ = QMargins(1 - qMin(0, metrics.minLeftBearing()), 0,
                          1 - qMin(0, metrics.minRightBearing()), 0);
   }
-  const int before = overhang_->left();
-  const int after = overhang_->right();
+  return *overhang_;
+}
+
+QRect LabelWidget::textBox() const {
+  // The lines' advances, widened by the most any glyph of the font reaches past its own (and a
+  // pixel of smoothing), over the label's whole height.
+  const int before = overhang().left();
+  const int after = overhang().right();
   QRect box;
   for (int i = 0; i < lineCount(); ++i) {
     const qreal left = lineOrigin(i).x();
     box |= QRect(qFloor(left) - before, 0, qCeil(lineWidth(i)) + before + after + 1, height());
   }
   return box & rect();
+}
+
+std::optional<QRect> LabelWidget::changedFigures(const FigureGlyphs::Line& before,
+                                                 const QString& beforeText) const {
+  // A time of the same width as the one before, so every figure where it was: only the
+  // figures that differ are drawn again (a tick of the clock changes its last one).
+  if (!figureLine_ || beforeText.size() != shown_.size() || before.width != figureLine_->width ||
+      before.height != figureLine_->height) {
+    return std::nullopt;
+  }
+  qsizetype first = -1;
+  qsizetype last = -1;
+  for (qsizetype i = 0; i < shown_.size(); ++i) {
+    if (shown_[i] != beforeText[i]) {
+      first = first < 0 ? i : first;
+      last = i;
+    }
+  }
+  if (first < 0) {
+    return QRect();
+  }
+  const qreal origin = lineOrigin(0).x();
+  const auto end = static_cast<std::size_t>(last + 1);
+  const qreal left = origin + figureLine_->lefts[static_cast<std::size_t>(first)];
+  const qreal right =
+      origin + (end < figureLine_->lefts.size() ? figureLine_->lefts[end] : figureLine_->width);
+  const int from = qFloor(left) - overhang().left();
+  return QRect(from, 0, qCeil(right) + overhang().right() + 1 - from, height()) & rect();
 }
 
 void LabelWidget::paintEvent(QPaintEvent* event) {

@@ -50,6 +50,10 @@ class LabelWidget final : public QLabel {
   QPointF lineOrigin(int line) const;
   // Where the shown text is drawn, in the label's coordinates.
   QRect textBox() const;
+  const QMargins& overhang() const;
+  // Where a time differs from the one shown before it, when nothing else moved.
+  std::optional<QRect> changedFigures(const FigureGlyphs::Line& before,
+                                      const QString& beforeText) const;
   void press();
   platform::ui::TextField& field_;
   DisplayText fullText_;
@@ -59,8 +63,10 @@ class LabelWidget final : public QLabel {
   std::optional<FigureGlyphs::Line> figureLine_;
   QString shown_;
   QRect drawnBox_;
-  // How far the font's glyphs reach past their advances, and a pixel of smoothing.
+  // How far the font's glyphs reach past their advances, and a pixel of smoothing; and its
+  // figures' alone.
   mutable std::optional<QMargins> overhang_;
+  QMargins figureOverhang_;
   std::uint64_t textLayouts_ = 0;
 };
 
