@@ -83,7 +83,9 @@ TimerId QtEventLoop::startTimer(double interval, bool repeats, std::function<voi
   const int milliseconds = toMilliseconds(interval);
   timer->setInterval(milliseconds);
   QObject::connect(timer, &QTimer::timeout, timer, [this, id] { fire(id); });
-  timers_.emplace(id, TimerEntry{timer, std::move(onFire), repeats, milliseconds, 0});
+  timers_.emplace(
+      id, TimerEntry{timer, std::make_shared<const std::function<void()>>(std::move(onFire)),
+                     repeats, milliseconds, 0});
   timer->start();
   return id;
 }
@@ -93,10 +95,11 @@ void QtEventLoop::fire(TimerId id) {
   if (it == timers_.end()) {
     return;
   }
-  // The block may stop this timer or start others: run a copy, after the bookkeeping.
-  std::function<void()> block = it->second.onFire;
+  // The block may stop this timer or start others: hold it, and run it after the bookkeeping.
+  const auto block = it->second.onFire;
   if (!it->second.repeats) {
     retire(it->second.timer);
+    withLeeway_.erase(id);
     timers_.erase(it);
   } else if (it->second.timer->interval() != it->second.interval) {
     // It last fired early: from now on its own interval again.
@@ -104,16 +107,16 @@ void QtEventLoop::fire(TimerId id) {
   }
   // What the blocks change is drawn before the loop sleeps again, not in a turn of its own.
   const RepaintBatch repaints;
-  block();
+  (*block)();
   fireEarlyAlongside(id);
 }
 
 void QtEventLoop::fireEarlyAlongside(TimerId id) {
   // The loop is awake: timers due within their leeway fire now rather than wake it again.
   std::vector<TimerId> early;
-  for (const auto& [other, entry] : timers_) {
-    if (other != id && entry.leeway > 0 && entry.timer->isActive() &&
-        entry.timer->remainingTime() <= entry.leeway) {
+  for (const TimerId other : withLeeway_) {
+    const TimerEntry& entry = timers_.at(other);
+    if (other != id && entry.timer->isActive() && entry.timer->remainingTime() <= entry.leeway) {
       early.push_back(other);
     }
   }
@@ -125,8 +128,8 @@ void QtEventLoop::fireEarlyAlongside(TimerId id) {
     // Next due one interval after the firing it takes early, as if it had waited for it.
     const int remaining = std::max(it->second.timer->remainingTime(), 0);
     it->second.timer->start(it->second.interval + remaining);
-    std::function<void()> block = it->second.onFire;
-    block();
+    const auto block = it->second.onFire;
+    (*block)();
   }
 }
 
@@ -134,6 +137,11 @@ void QtEventLoop::setTimerLeeway(TimerId id, double seconds) {
   auto it = timers_.find(id);
   if (it != timers_.end() && it->second.repeats) {
     it->second.leeway = toMilliseconds(seconds);
+    if (it->second.leeway > 0) {
+      withLeeway_.insert(id);
+    } else {
+      withLeeway_.erase(id);
+    }
   }
 }
 
@@ -143,6 +151,7 @@ void QtEventLoop::stopTimer(TimerId id) {
     return;
   }
   retire(it->second.timer);
+  withLeeway_.erase(id);
   timers_.erase(it);
 }
 

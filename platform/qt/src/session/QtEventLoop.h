@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -40,12 +41,15 @@ class QtEventLoop final : public EventLoopImplementation {
   mutable std::mutex receiverMutex_;
   struct TimerEntry {
     QTimer* timer;
-    std::function<void()> onFire;
+    // Shared, so a firing runs it without copying what it holds.
+    std::shared_ptr<const std::function<void()>> onFire;
     bool repeats;
     int interval = 0;  // milliseconds
     int leeway = 0;    // milliseconds
   };
   std::map<TimerId, TimerEntry> timers_;
+  // The timers with a leeway: the only ones a firing may take along.
+  std::set<TimerId> withLeeway_;
   std::vector<QTimer*> spare_;
   TimerId nextTimerId_ = 1;
   std::vector<QEventLoop*> loops_;
