@@ -123,6 +123,9 @@ FigureGlyphs::Line FigureGlyphs::set(QStringView text) const {
   }
   QList<quint32> indexes;
   QList<QPointF> positions;
+  indexes.reserve(text.size());
+  positions.reserve(text.size());
+  line.lefts.reserve(static_cast<std::size_t>(text.size()));
   const QRawFont* runFont = nullptr;
   const auto endRun = [&] {
     if (runFont == nullptr) {

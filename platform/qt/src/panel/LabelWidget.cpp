@@ -64,7 +64,8 @@ void LabelWidget::elide() {
   const QString ellipsis(QChar(0x2026));
   const QString& whole = fullText_.text;
   const QString candidate = fullText_.cut ? whole + ellipsis : whole;
-  const std::optional<FigureGlyphs::Line> figuresBefore = figureLine_;
+  // Taken, not copied: the layout below sets the new one.
+  const std::optional<FigureGlyphs::Line> figuresBefore = std::exchange(figureLine_, std::nullopt);
   // One shaping decides whether the text fits and is what the paint draws; only a text too
   // wide for the label is shaped again, elided.
   layOut(candidate);
