@@ -79,26 +79,23 @@ bool FigureGlyphs::pairsSetAlike(const QFont& font) const {
     quint32 index;
     QPointF position;
   };
-  std::vector<Placed> shaped;
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    const QList<quint32> indexes = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    for (qsizetype i = 0; i < indexes.size(); ++i) {
-      shaped.push_back({run.rawFont(), indexes[i], positions[i]});
+  const auto placed = [](const auto& runs) {
+    std::vector<Placed> glyphs;
+    for (const QGlyphRun& run : runs) {
+      const QList<quint32> indexes = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      for (qsizetype i = 0; i < indexes.size(); ++i) {
+        glyphs.push_back({run.rawFont(), indexes[i], positions[i]});
+      }
     }
-  }
+    return glyphs;
+  };
+  std::vector<Placed> shaped = placed(layout.glyphRuns());
   std::stable_sort(shaped.begin(), shaped.end(), [](const Placed& a, const Placed& b) {
     return a.position.x() < b.position.x();
   });
   const Line composed = set(pairs);
-  std::vector<Placed> ours;
-  for (const QGlyphRun& run : composed.runs) {
-    const QList<quint32> indexes = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    for (qsizetype i = 0; i < indexes.size(); ++i) {
-      ours.push_back({run.rawFont(), indexes[i], positions[i]});
-    }
-  }
+  const std::vector<Placed> ours = placed(composed.runs);
   const QTextLine line = layout.lineAt(0);
   if (shaped.size() != ours.size() || !alike(line.horizontalAdvance(), composed.width) ||
       !alike(line.ascent(), composed.ascent) || !alike(line.height(), composed.height)) {
