@@ -364,6 +364,11 @@ void QtUiBackend::popoverWillShow(Popover& popover) {
     }
     desktopCatcher_->cover();
   }
+  // The press that led here (on the menu's entry, which has closed since) is not one outside
+  // the panel about to open.
+  if (pressMonitor_) {
+    pressMonitor_->forgetEarlierPresses();
+  }
   panel->present();
   setHighlighted(true);
 }

@@ -130,6 +130,23 @@ void X11PressMonitor::readEvents() {
   }
 }
 
+void X11PressMonitor::forgetEarlierPresses() {
+  if (lost_) {
+    return;
+  }
+  Display* display = asDisplay(display_);
+  // Every event the server made before this reply is then in the queue; only raw presses are
+  // selected on this connection.
+  XSync(display, False);
+  while (!lost_ && XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.xcookie.type == GenericEvent && XGetEventData(display, &event.xcookie)) {
+      XFreeEventData(display, &event.xcookie);
+    }
+  }
+}
+
 void X11PressMonitor::pressed(int button) {
   // Nobody watching (the popover is closed): no need to ask the server anything.
   if (platform::ui::Event::globalMonitorCount() == 0) {

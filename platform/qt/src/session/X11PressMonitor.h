@@ -22,6 +22,11 @@ class X11PressMonitor {
                                                Handler handler);
   ~X11PressMonitor();
 
+  // Drops the presses already made: a press read late (the loop busy with the release that
+  // followed it) is asked where the pointer is only then, when the window it was on (a menu
+  // that closed with the press) may be gone. One round trip to the server.
+  void forgetEarlierPresses();
+
  private:
   X11PressMonitor(void* display, int opcode, IsOwnWindow isOwnWindow, Handler handler);
   void readEvents();
