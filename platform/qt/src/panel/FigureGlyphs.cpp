@@ -53,9 +53,9 @@ bool FigureGlyphs::shapeEachAlone(const QFont& font) {
     const qreal advance = line.horizontalAdvance();
     glyphs_.insert(mark, Glyph{rawFont, index, advance, line.ascent(), line.height()});
     const QRectF ink = rawFont.boundingRect(index);
-    overhang_.setLeft(std::max(overhang_.left(), static_cast<int>(std::ceil(-ink.left()))));
+    overhang_.setLeft(std::max(overhang_.left(), 1 + static_cast<int>(std::ceil(-ink.left()))));
     overhang_.setRight(
-        std::max(overhang_.right(), static_cast<int>(std::ceil(ink.right() - advance))));
+        std::max(overhang_.right(), 1 + static_cast<int>(std::ceil(ink.right() - advance))));
   }
   return true;
 }

@@ -31,7 +31,8 @@ class FigureGlyphs {
   static bool isFigureText(QStringView text);
   // Whether the font's figures are set here exactly as Qt shapes them.
   bool setsExactly() const { return exact_; }
-  // How far any figure's ink reaches past its advance, before and after, in whole pixels.
+  // How far any figure's ink reaches past its advance, before and after, in whole pixels, and a
+  // pixel of smoothing.
   const QMargins& overhang() const { return overhang_; }
   // `text` must be figure text and the font one that sets exactly.
   Line set(QStringView text) const;
@@ -49,7 +50,7 @@ class FigureGlyphs {
   bool pairsSetAlike(const QFont& font) const;
 
   QHash<QChar, Glyph> glyphs_;
-  QMargins overhang_;
+  QMargins overhang_{1, 0, 1, 0};
   bool exact_ = false;
 };
 

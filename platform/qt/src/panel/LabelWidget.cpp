@@ -109,7 +109,6 @@ void LabelWidget::layOut(const QString& shown) {
       figures_.emplace(font());
     }
     if (figures_->setsExactly()) {
-      figureOverhang_ = figures_->overhang() + QMargins(1, 0, 1, 0);
       layout_.clearLayout();
       figureLine_ = figures_->set(shown);
       return;
@@ -192,7 +191,7 @@ QPointF LabelWidget::lineOrigin(int line) const {
 
 const QMargins& LabelWidget::overhang() const {
   if (figureLine_) {
-    return figureOverhang_;
+    return figures_->overhang();
   }
   if (!overhang_) {
     const QFontMetrics metrics = fontMetrics();

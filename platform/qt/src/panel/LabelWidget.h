@@ -63,10 +63,8 @@ class LabelWidget final : public QLabel {
   std::optional<FigureGlyphs::Line> figureLine_;
   QString shown_;
   QRect drawnBox_;
-  // How far the font's glyphs reach past their advances, and a pixel of smoothing; and its
-  // figures' alone.
+  // How far the font's glyphs reach past their advances, and a pixel of smoothing.
   mutable std::optional<QMargins> overhang_;
-  QMargins figureOverhang_;
   std::uint64_t textLayouts_ = 0;
 };
 

@@ -98,9 +98,7 @@ void QtEventLoop::fire(TimerId id) {
   // The block may stop this timer or start others: hold it, and run it after the bookkeeping.
   const auto block = it->second.onFire;
   if (!it->second.repeats) {
-    retire(it->second.timer);
-    withLeeway_.erase(id);
-    timers_.erase(it);
+    forget(it);
   } else if (it->second.timer->interval() != it->second.interval) {
     // It last fired early: from now on its own interval again.
     it->second.timer->setInterval(it->second.interval);
@@ -150,8 +148,12 @@ void QtEventLoop::stopTimer(TimerId id) {
   if (it == timers_.end()) {
     return;
   }
+  forget(it);
+}
+
+void QtEventLoop::forget(std::map<TimerId, TimerEntry>::iterator it) {
   retire(it->second.timer);
-  withLeeway_.erase(id);
+  withLeeway_.erase(it->first);
   timers_.erase(it);
 }
 

@@ -50,6 +50,8 @@ class QtEventLoop final : public EventLoopImplementation {
   std::map<TimerId, TimerEntry> timers_;
   // The timers with a leeway: the only ones a firing may take along.
   std::set<TimerId> withLeeway_;
+  // Stops a timer and drops its entry.
+  void forget(std::map<TimerId, TimerEntry>::iterator it);
   std::vector<QTimer*> spare_;
   TimerId nextTimerId_ = 1;
   std::vector<QEventLoop*> loops_;
