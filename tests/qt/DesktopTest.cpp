@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "DesktopSession.h"
@@ -454,6 +457,61 @@ TEST_F(DesktopTest, ArtworkIsScaledToFitKeepingItsProportions) {
   artwork->setImage(nullptr);
   EXPECT_TRUE(widget.picture().isNull());
   EXPECT_TRUE(widget.pictureRect().isNull());
+}
+
+TEST_F(DesktopTest, TheArtworkIsScaledOncePerPictureAndSizeNotForEachPaint) {
+  ASSERT_TRUE(open());
+  auto* artwork = stage_->panel().artwork;
+  auto& widget = widgetFor<platform::qt::ImageWidget>(artwork);
+  // Not one colour: a scaling that went wrong shows in the pixels.
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      pixels.insert(pixels.end(),
+                    {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90, 255});
+    }
+  }
+  artwork->setImage(std::make_shared<platform::Image>(300, 200, std::move(pixels)));
+  // A grab paints the widget as a repaint does.
+  const QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const auto scaled = widget.scalings();
+  for (int i = 0; i < 3; ++i) {
+    widget.grab();
+  }
+  EXPECT_EQ(widget.scalings(), scaled) << "a repaint scaled the picture again";
+
+  // What is drawn is the picture scaled into its rounded corners, as a painter draws it.
+  QImage expected(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  expected.fill(widget.palette().color(QPalette::Window));
+  {
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath rounded;
+    rounded.addRoundedRect(widget.pictureRect(), 8.0, 8.0);
+    painter.setClipPath(rounded);
+    painter.drawImage(widget.pictureRect(), widget.picture());
+  }
+  ASSERT_EQ(drawn.size(), expected.size());
+  int differing = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (drawn.pixel(x, y) != expected.pixel(x, y) && differing++ < 3) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << drawn.pixel(x, y) << " not "
+                      << expected.pixel(x, y);
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  // Another size, or another picture, is scaled once more.
+  widget.resize(widget.width() - 20, widget.height());
+  widget.grab();
+  EXPECT_EQ(widget.scalings(), scaled + 1);
+  artwork->setImage(solidImage(60, 60, 200, 40, 40));
+  widget.grab();
+  widget.grab();
+  EXPECT_EQ(widget.scalings(), scaled + 2);
 }
 
 TEST_F(DesktopTest, SliderValuesFromCodeFireNothingAndARefreshCantUndoADrag) {

@@ -20,6 +20,9 @@ void ImageWidget::setPicture(QImage picture, bool placeholder) {
   } else {
     picture_ = std::move(picture);
   }
+  if (picture_.isNull()) {
+    drawn_ = QImage();
+  }
   update();
 }
 
@@ -50,14 +53,28 @@ void ImageWidget::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) {
     return;
   }
+  // Scaled once per picture and size: a smooth scaling costs milliseconds (and starts a pool of
+  // threads), and the panel is drawn whole each time it opens.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio ||
+      drawnFrom_ != picture_.cacheKey()) {
+    drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn_.setDevicePixelRatio(ratio);
+    drawn_.fill(Qt::transparent);
+    QPainter painter(&drawn_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target = pictureRect();
+    QPainterPath rounded;
+    rounded.addRoundedRect(target, 8.0, 8.0);
+    painter.setClipPath(rounded);
+    painter.drawImage(target, picture_);
+    drawnFrom_ = picture_.cacheKey();
+    ++scalings_;
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF target = pictureRect();
-  QPainterPath rounded;
-  rounded.addRoundedRect(target, 8.0, 8.0);
-  painter.setClipPath(rounded);
-  painter.drawImage(target, picture_);
+  painter.drawImage(QPointF(), drawn_);
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 
 #include "panel/WidgetPeer.h"
 #include "platform/ui/ImageView.h"
@@ -19,6 +20,9 @@ class ImageWidget final : public QWidget {
   const QImage& picture() const { return picture_; }
   // Where the picture is drawn, in the widget's coordinates.
   QRectF pictureRect() const;
+  // How often the picture has been scaled to the widget: once per picture, size and pixel
+  // ratio, never for a repaint.
+  std::uint64_t scalings() const { return scalings_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -30,6 +34,10 @@ class ImageWidget final : public QWidget {
   platform::ui::ImageView& view_;
   QImage picture_;
   QImage placeholder_;
+  // The picture as drawn at the widget's size, and which picture that was.
+  QImage drawn_;
+  qint64 drawnFrom_ = 0;
+  std::uint64_t scalings_ = 0;
 };
 
 class ImageViewPeer final : public WidgetPeer {
