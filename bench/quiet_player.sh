@@ -97,23 +97,51 @@ def fail(message):
     raise SystemExit(1)
 
 
-def reading(pid):
-    """CPU (utime+stime, ms), CPU (schedstat, ms) and context switches so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    stat_ms = (int(fields[11]) + int(fields[12])) * 1000 / ticks
-    sched_ms, switches = 0.0, 0
+def threads(pid):
+    """Of each thread of `pid` now: its CPU so far (schedstat, ms) and its context switches."""
+    found = {}
     for task in glob.glob(f"/proc/{pid}/task/*"):
         try:
             with open(task + "/schedstat") as f:
-                sched_ms += int(f.read().split()[0]) / 1e6
+                sched_ms = int(f.read().split()[0]) / 1e6
+            switches = 0
             with open(task + "/status") as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         switches += int(line.split()[1])
+            found[os.path.basename(task)] = (sched_ms, switches)
         except (FileNotFoundError, ProcessLookupError):
             pass  # a thread that ended just now
-    return stat_ms, sched_ms, switches
+    return found
+
+
+class Span:
+    """What a process costs from now on: utime+stime (ms; the kernel keeps ended threads' time
+    in it, in 10 ms ticks), and per thread its schedstat CPU and context switches. A thread
+    that ends takes its counters with it, so the threads are read again and again during the
+    span and one that ended counts up to its last reading (the pool threads an image scaling
+    starts end 30 s after it, inside a span)."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.start_stat = self.stat_ms()
+        self.start = threads(pid)
+        self.last = dict(self.start)
+
+    def stat_ms(self):
+        with open(f"/proc/{self.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000 / ticks
+
+    def sample(self):
+        self.last.update(threads(self.pid))
+
+    def delta(self):
+        """utime+stime, schedstat and context switches over the span."""
+        self.sample()
+        sched = sum(v[0] - self.start.get(t, (0.0, 0))[0] for t, v in self.last.items())
+        switches = sum(v[1] - self.start.get(t, (0.0, 0))[1] for t, v in self.last.items())
+        return [self.stat_ms() - self.start_stat, sched, switches]
 
 
 def dbus_threads_ms(pid):
@@ -174,17 +202,21 @@ def first_line_naming(process, text, limit=20.0):
          f"{buffered[-300:]!r} {errors_of(process)}")
 
 
-def drain_while(process, seconds):
-    """Sleeps `seconds`, reading what the subject prints so that it never blocks on a pipe."""
+def drain_while(process, seconds, every=None):
+    """Sleeps `seconds`, reading what the subject prints so that it never blocks on a pipe,
+    and calling `every` (if given) about four times a second."""
     deadline = time.monotonic() + seconds
     while (left := deadline - time.monotonic()) > 0:
+        wait = min(left, 0.25) if every else left
         if process.stdout is None:
-            time.sleep(left)
-            continue
-        ready, _, _ = select.select([process.stdout], [], [], left)
-        if ready and not os.read(process.stdout.fileno(), 65536):
-            process.stdout.close()
-            process.stdout = None
+            time.sleep(wait)
+        else:
+            ready, _, _ = select.select([process.stdout], [], [], wait)
+            if ready and not os.read(process.stdout.fileno(), 65536):
+                process.stdout.close()
+                process.stdout = None
+        if every:
+            every()
 
 
 def xdotool(*args):
@@ -222,17 +254,21 @@ def measure(name, process):
     """One span of `process`: its readings and the peers' before and after, and the span's
     wall-clock bounds (to compare with the monitor's time stamps)."""
     pids = {name: process.pid, **peers}
-    before = {key: reading(pid) for key, pid in pids.items()}
+    spans_of = {key: Span(pid) for key, pid in pids.items()}
     mpv_dbus = dbus_threads_ms(peers["mpv"])
     since = time.time()
-    drain_while(process, span)
+
+    def sample():
+        for each in spans_of.values():
+            each.sample()
+
+    drain_while(process, span, every=sample)
     until = time.time()
     if process.poll() is not None:
         fail(f"{name} ended during the span ({process.returncode}) {errors_of(process)}")
-    after = {key: reading(pid) for key, pid in pids.items()}
     mpv_dbus = dbus_threads_ms(peers["mpv"]) - mpv_dbus
     return {"name": name, "since": since, "until": until, "mpv D-Bus": mpv_dbus,
-            "delta": {key: [b - a for a, b in zip(before[key], after[key])] for key in pids}}
+            "delta": {key: each.delta() for key, each in spans_of.items()}}
 
 
 def follow_playerctl():
