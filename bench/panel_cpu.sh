@@ -12,7 +12,7 @@ build=${1:-build}
 span=${2:-30}
 melobar="$build/bin/melobar"
 [[ -x $melobar ]] || { echo "panel_cpu: $melobar not built" >&2; exit 1; }
-for tool in Xvfb xdotool mpv sox dbus-daemon; do
+for tool in Xvfb xdotool mpv sox dbus-daemon python3; do
   command -v "$tool" >/dev/null || { echo "panel_cpu: $tool missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 plugin=/usr/lib/mpv-mpris/mpris.so
@@ -58,23 +58,19 @@ wait_for() {
   echo "panel_cpu: no window \"$1\"" >&2
   return 1
 }
-cpu_us() {  # CPU time of all the program's threads so far, in microseconds (schedstat: ns)
-  cat /proc/"$program"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum / 1000}'
+span_cpu_ms() {  # CPU of all the program's threads over the next $1 seconds (schedstat)
+  echo $(($(python3 "$(dirname "${BASH_SOURCE[0]}")/span_cpu.py" "$program" "$1") / 1000))
 }
 
 read -r ix iy iw ih < <(wait_for "Melobar status item")
 sleep 3  # start-up and the first refreshes are not part of the figure
-start=$(cpu_us)
-sleep "$span"
-closed=$(( ($(cpu_us) - start) / 1000 ))
+closed=$(span_cpu_ms "$span")
 
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
 wait_for "Melobar now playing" >/dev/null
 xdotool mousemove 5 600  # the pointer away from the panel and its hover buttons
 sleep 2
-start=$(cpu_us)
-sleep "$span"
-open=$(( ($(cpu_us) - start) / 1000 ))
+open=$(span_cpu_ms "$span")
 
 panelTicks=$(awk -v s="$span" 'BEGIN {printf "%d", s / 0.8}')
 bound=$((3 * closed + 30))

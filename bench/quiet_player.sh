@@ -204,10 +204,10 @@ def first_line_naming(process, text, limit=20.0):
 
 def drain_while(process, seconds, every=None):
     """Sleeps `seconds`, reading what the subject prints so that it never blocks on a pipe,
-    and calling `every` (if given) about four times a second."""
+    and calling `every` (if given) about ten times a second."""
     deadline = time.monotonic() + seconds
     while (left := deadline - time.monotonic()) > 0:
-        wait = min(left, 0.25) if every else left
+        wait = min(left, 0.1) if every else left
         if process.stdout is None:
             time.sleep(wait)
         else:
