@@ -73,12 +73,15 @@ for _ in $(seq 100); do
 done
 [[ -n $owner ]] || { echo "quiet_player: mpv never showed up on the bus" >&2; exit 1; }
 
-python3 - "$melobar" "$span" "$rounds" "$work" "$owner" "$mpv" "$bus" "$xvfb" <<'PY' &
+python3 - "$melobar" "$span" "$rounds" "$work" "$owner" "$mpv" "$bus" "$xvfb" \
+  "$(dirname "${BASH_SOURCE[0]}")" <<'PY' &
 import collections, glob, os, re, select, signal, statistics, subprocess, sys, time
 
 melobar, span, rounds, work, owner = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), \
     sys.argv[4], sys.argv[5]
 peers = {"mpv": int(sys.argv[6]), "dbus-daemon": int(sys.argv[7]), "Xvfb": int(sys.argv[8])}
+sys.path.insert(0, sys.argv[9])
+from span_cpu import ThreadSpan  # noqa: E402
 mpv_names = {owner, "org.mpris.MediaPlayer2.mpv"}
 settle = 2.0  # start-up's own calls are not part of the figure
 ticks = os.sysconf("SC_CLK_TCK")
@@ -97,36 +100,16 @@ def fail(message):
     raise SystemExit(1)
 
 
-def threads(pid):
-    """Of each thread of `pid` now: its CPU so far (schedstat, ms) and its context switches."""
-    found = {}
-    for task in glob.glob(f"/proc/{pid}/task/*"):
-        try:
-            with open(task + "/schedstat") as f:
-                sched_ms = int(f.read().split()[0]) / 1e6
-            switches = 0
-            with open(task + "/status") as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        switches += int(line.split()[1])
-            found[os.path.basename(task)] = (sched_ms, switches)
-        except (FileNotFoundError, ProcessLookupError):
-            pass  # a thread that ended just now
-    return found
-
-
 class Span:
     """What a process costs from now on: utime+stime (ms; the kernel keeps ended threads' time
-    in it, in 10 ms ticks), and per thread its schedstat CPU and context switches. A thread
-    that ends takes its counters with it, so the threads are read again and again during the
-    span and one that ended counts up to its last reading (the pool threads an image scaling
-    starts end 30 s after it, inside a span)."""
+    in it, in 10 ms ticks), and from its threads, read again and again during the span (the
+    pool threads an image scaling starts end 30 s after it, inside a span), its schedstat CPU
+    and context switches."""
 
     def __init__(self, pid):
         self.pid = pid
         self.start_stat = self.stat_ms()
-        self.start = threads(pid)
-        self.last = dict(self.start)
+        self.threads = ThreadSpan(pid)
 
     def stat_ms(self):
         with open(f"/proc/{self.pid}/stat") as f:
@@ -134,13 +117,11 @@ class Span:
         return (int(fields[11]) + int(fields[12])) * 1000 / ticks
 
     def sample(self):
-        self.last.update(threads(self.pid))
+        self.threads.sample()
 
     def delta(self):
         """utime+stime, schedstat and context switches over the span."""
-        self.sample()
-        sched = sum(v[0] - self.start.get(t, (0.0, 0))[0] for t, v in self.last.items())
-        switches = sum(v[1] - self.start.get(t, (0.0, 0))[1] for t, v in self.last.items())
+        sched, switches = self.threads.delta()
         return [self.stat_ms() - self.start_stat, sched, switches]
 
 

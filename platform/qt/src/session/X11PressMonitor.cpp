@@ -105,7 +105,7 @@ X11PressMonitor::~X11PressMonitor() {
   }
 }
 
-void X11PressMonitor::readEvents() {
+void X11PressMonitor::readEvents(bool deliver) {
   Display* display = asDisplay(display_);
   while (!lost_ && XPending(display) > 0) {
     XEvent event;
@@ -120,7 +120,7 @@ void X11PressMonitor::readEvents() {
       button = static_cast<const XIRawEvent*>(cookie->data)->detail;
     }
     XFreeEventData(display, cookie);
-    if (button > 0 && !isWheel(button)) {
+    if (deliver && button > 0 && !isWheel(button)) {
       pressed(button);
     }
   }
@@ -134,17 +134,9 @@ void X11PressMonitor::forgetEarlierPresses() {
   if (lost_) {
     return;
   }
-  Display* display = asDisplay(display_);
-  // Every event the server made before this reply is then in the queue; only raw presses are
-  // selected on this connection.
-  XSync(display, False);
-  while (!lost_ && XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.xcookie.type == GenericEvent && XGetEventData(display, &event.xcookie)) {
-      XFreeEventData(display, &event.xcookie);
-    }
-  }
+  // Every event the server made before this reply is then in the queue.
+  XSync(asDisplay(display_), False);
+  readEvents(false);
 }
 
 void X11PressMonitor::pressed(int button) {

@@ -29,7 +29,8 @@ class X11PressMonitor {
 
  private:
   X11PressMonitor(void* display, int opcode, IsOwnWindow isOwnWindow, Handler handler);
-  void readEvents();
+  // Reads what the server has sent; the presses among it go to the handler when `deliver`.
+  void readEvents(bool deliver = true);
   void pressed(int button);
 
   void* display_;  // Display*, kept opaque so Xlib's macros stay out of the other sources.
