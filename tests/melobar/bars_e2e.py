@@ -786,12 +786,14 @@ def scenario_sway_own_window(desktop):
         return json.loads(sway.swaymsg("-t", "get_seats"))[0]["focus"]
     before = focus()
     errors = start_mpv_and_melobar(sway)
-    item = wait_for(lambda: sway.x_window(e2e.ITEM_TITLE), limit=15.0)
-    if not check(item is not None, "no window of our own"):
+    # The window maps before it has grown to hold the title, and is moved again as it grows:
+    # what counts is where it comes to rest.
+    item = wait_for(lambda: (lambda g: g if g and g[1] == 30 and g[0] + g[2] == 1280 else None)(
+        sway.x_window(e2e.ITEM_TITLE)), limit=15.0)
+    if not check(item is not None, "the window of our own %r is not at the top right under the bar"
+                 % (sway.x_window(e2e.ITEM_TITLE),)):
         return
     x, y, w, h = item
-    check(y == 30 and x + w == 1280,
-          "the window of our own %r is not at the top right under the bar" % (item,))
     check("Melobar" not in sway.swaymsg("-t", "get_tree"), "sway manages the window of our own")
     check(focus() == before, "the window of our own took the seat's focus")
     sway.click(x + w // 2, y + h // 2)
@@ -899,14 +901,16 @@ def scenario_sway_native(desktop):
         return
     check(wait_for(lambda: focus() == terminal["id"]), "the terminal has not the focus")
     errors = start_mpv_and_melobar(sway)
-    item = wait_for(lambda: (lambda v: v if v and v["rect"]["y"] == 30 else None)(
+    # The window is placed again each time its width changes, and sway's tree may show the move
+    # before the new width (seen under load): what counts is where it comes to rest.
+    item = wait_for(lambda: (lambda v: v if v and v["rect"]["y"] == 30 and
+                             v["rect"]["x"] + v["rect"]["width"] == 1280 else None)(
         sway_view(sway, e2e.ITEM_TITLE)), limit=15.0)
-    if not check(item is not None, "no window of our own under the bar: %r" % (
+    if not check(item is not None, "no window of our own at the top right under the bar: %r" % (
             sway_view(sway, e2e.ITEM_TITLE),)):
         return
     rect = item["rect"]
     check(item.get("app_id") == "melobar", "the window of our own is no Wayland window: %r" % item)
-    check(rect["x"] + rect["width"] == 1280, "the window of our own %r is not at the right" % rect)
     check(item.get("sticky"), "the window of our own is not on every workspace")
     check(focus() == terminal["id"], "the window of our own took the focus")
     # A user's click comes later than the window's first moments: a press within about 0.2 s
