@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -81,7 +83,7 @@ class FigureClock : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  // Read before Qt starts: a wrong mode is told without a display.
   const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   if (mode != QLatin1String("timer") && mode != QLatin1String("label") &&
       mode != QLatin1String("figures")) {
@@ -89,34 +91,40 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int x = argc > 2 ? std::atoi(argv[2]) : 0;
+  QApplication application(argc, argv);
 
-  QLabel label(clockText(0));
-  FigureClock figures;
-  QWidget* window = mode == QLatin1String("figures") ? static_cast<QWidget*>(&figures) : &label;
+  // Only the window the mode shows is made: the figures' images cost nothing in the others.
+  std::unique_ptr<QWidget> window;
+  std::function<void(const QString&)> showText;
+  if (mode == QLatin1String("figures")) {
+    auto clock = std::make_unique<FigureClock>();
+    showText = [shown = clock.get()](const QString& text) { shown->setText(text); };
+    window = std::move(clock);
+  } else {
+    auto label = std::make_unique<QLabel>();
+    showText = [shown = label.get()](const QString& text) { shown->setText(text); };
+    window = std::move(label);
+  }
   window->setWindowFlags(Qt::ToolTip);
   window->setGeometry(x, 700, 100, 40);
-  figures.setText(clockText(0));
+  showText(clockText(0));
   window->show();
 
   QElapsedTimer started;
   started.start();
   qint64 shown = 0;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (mode == QLatin1String("timer")) {
-      return;
-    }
-    const qint64 seconds = started.elapsed() / 1000;
-    if (seconds == shown) {
-      return;
-    }
-    shown = seconds;
-    if (mode == QLatin1String("label")) {
-      label.setText(clockText(seconds));
-    } else {
-      figures.setText(clockText(seconds));
-    }
-  });
+  if (mode == QLatin1String("timer")) {
+    QObject::connect(&timer, &QTimer::timeout, [] {});
+  } else {
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const qint64 seconds = started.elapsed() / 1000;
+      if (seconds != shown) {
+        shown = seconds;
+        showText(clockText(seconds));
+      }
+    });
+  }
   timer.start(800);
   return QApplication::exec();
 }
